@@ -1,0 +1,139 @@
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { invoke, type RunningApp, startApp, waitForPage } from "./support/app";
+
+describe("the bridge", () => {
+  let app: RunningApp;
+
+  beforeAll(async () => {
+    app = await startApp();
+    await waitForPage(app.session);
+  });
+
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  test.each(["stop_compression", "stop_folder_scan"])("%s resolves to null", async (command) => {
+    expect(await invoke(app.session, command)).toEqual({ ok: true, value: null });
+  });
+
+  test.each(["nope", "Stop_compression", "stop_compression ", "stop_compressio", ""])(
+    "%j is no command: it rejects with the plain text",
+    async (command) => {
+      expect(await invoke(app.session, command, {})).toEqual({
+        ok: false,
+        error: `Command ${command} not found`,
+        errorType: "string",
+      });
+    },
+  );
+
+  test("answers a command run as a task on another thread", async () => {
+    const outcome = await invoke(app.session, "get_folder_size", {});
+    expect(outcome).toMatchObject({ ok: false, errorType: "string" });
+  });
+
+  test("answers every one of many calls at once, each exactly once", async () => {
+    const answers = await app.session.evaluate<unknown[]>(`
+      const calls = Array.from({ length: 300 }, (_, i) =>
+        window.__shell.invoke(i % 2 ? "stop_compression" : "nope").then(
+          (value) => ({ value }),
+          (error) => ({ error })));
+      return Promise.all(calls);`);
+    expect(answers).toHaveLength(300);
+    answers.forEach((answer, i) =>
+      expect(answer).toEqual(i % 2 ? { value: null } : { error: "Command nope not found" }),
+    );
+  });
+
+  test("delivers events to listeners in order, and none after unlisten", async () => {
+    const outcome = await app.session.evaluate<{ before: unknown[]; after: number; first: unknown }>(`
+      const received = [];
+      const unlisten = await window.__shell.listen("test:echo", (event) => received.push(event));
+      for (let i = 0; i < 2000; i += 1) {
+        window.__shell.invoke("plugin:event|emit", { event: "test:echo", payload: { n: i } });
+      }
+      await window.__shell.invoke("plugin:event|emit", { event: "test:done" });
+      while (received.length < 2000) await new Promise((resolve) => setTimeout(resolve, 20));
+      await unlisten();
+      const before = received.map((event) => event.payload.n);
+      await window.__shell.invoke("plugin:event|emit", { event: "test:echo", payload: { n: -1 } });
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return { before, after: received.length, first: received[0] };`);
+    expect(outcome.before).toEqual(Array.from({ length: 2000 }, (_, i) => i));
+    expect(outcome.after).toBe(2000);
+    expect(outcome.first).toEqual({ event: "test:echo", id: expect.any(Number), payload: { n: 0 } });
+  });
+
+  test("refuses a listener for an invalid event name", async () => {
+    const outcome = await app.session.evaluate<unknown>(`
+      return window.__shell.listen("no spaces", () => {}).then(() => "listening", (error) => error);`);
+    expect(outcome).toBe("invalid event name");
+  });
+});
+
+describe("a page of another origin", () => {
+  let app: RunningApp;
+
+  beforeAll(async () => {
+    app = await startApp();
+    await waitForPage(app.session);
+  });
+
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  test("has no bridge and is refused every command", async () => {
+    // A navigation that races the start page's own loading can be lost: ask again then.
+    for (let attempt = 0; attempt < 5 && (await app.session.url()) !== "about:blank"; attempt += 1) {
+      await app.session.navigate("about:blank");
+    }
+    expect(await app.session.url()).toBe("about:blank");
+    const outcome = await app.session.evaluate<{ bridge: boolean; answers: unknown[] }>(`
+      const post = (cmd) => window.webkit.messageHandlers.shell
+        .postMessage(JSON.stringify({ cmd, args: {} }))
+        .then((reply) => JSON.parse(reply));
+      return {
+        bridge: "__shell" in window,
+        answers: await Promise.all([post("stop_compression"), post("plugin:event|listen")]),
+      };`);
+    expect(outcome).toEqual({
+      bridge: false,
+      answers: [
+        { ok: false, error: "Command stop_compression not allowed by ACL" },
+        { ok: false, error: "Command plugin:event|listen not allowed by ACL" },
+      ],
+    });
+  });
+});
+
+describe("navigation", () => {
+  let app: RunningApp;
+
+  beforeAll(async () => {
+    app = await startApp();
+    await waitForPage(app.session);
+  });
+
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  test("stays on the app's scheme when a script leaves for the web", async () => {
+    await app.session.evaluate(`
+      window.stillHere = true;
+      location.href = "https://example.com/";
+      await new Promise((resolve) => setTimeout(resolve, 1000));`);
+    expect(await app.session.url()).toMatch(/^app:\/\/localhost\//);
+    expect(await app.session.evaluate("return window.stillHere")).toBe(true);
+  });
+
+  test("keeps routes of the front end on reload", async () => {
+    await app.session.navigate("app://localhost/dashboard");
+    await waitForPage(app.session);
+    const loaded = await app.session.evaluate(`return performance.getEntriesByType("navigation")[0].name`);
+    expect(loaded).toBe("app://localhost/dashboard");
+    expect(await invoke(app.session, "stop_compression")).toEqual({ ok: true, value: null });
+  });
+});

@@ -1,0 +1,105 @@
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { Driver, type Session } from "./webdriver";
+
+export const projectRoot = resolve(import.meta.dirname, "../..");
+export const appBinary = resolve(projectRoot, process.env.PELQUIN_BINARY ?? "build/release/pelquin");
+const artifactsDir = join(projectRoot, "e2e", "artifacts");
+
+/** Fresh per-user folders, so that the app's storage starts empty and stays out of $HOME. */
+export function freshUserDirs(): string {
+  return mkdtempSync(join(tmpdir(), "pelquin-e2e-"));
+}
+
+export type RunningApp = {
+  session: Session;
+  /** The app's process id. */
+  pid: number;
+  close: () => Promise<void>;
+};
+
+function childrenOf(pid: number): number[] {
+  const children: number[] = [];
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    const listed = readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim();
+    if (listed) children.push(...listed.split(/\s+/).map(Number));
+  }
+  return children;
+}
+
+function appProcess(driverPid: number): number {
+  const binary = realpathSync(appBinary);
+  const found = childrenOf(driverPid).find((pid) => {
+    try {
+      return realpathSync(`/proc/${pid}/exe`) === binary;
+    } catch {
+      return false;
+    }
+  });
+  if (found === undefined) throw new Error("the app process was not found");
+  return found;
+}
+
+/** Starts the app through WebKitWebDriver, with its storage under `userDirs`. */
+export async function startApp(userDirs = freshUserDirs()): Promise<RunningApp> {
+  const driver = await Driver.start({
+    ...process.env,
+    XDG_DATA_HOME: join(userDirs, "data"),
+    XDG_CACHE_HOME: join(userDirs, "cache"),
+    XDG_CONFIG_HOME: join(userDirs, "config"),
+  });
+  try {
+    const session = await driver.newSession({
+      "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation"] },
+    });
+    const pid = appProcess(driver.process.pid ?? -1);
+    return {
+      session,
+      pid,
+      close: async () => {
+        await session.delete().catch(() => undefined);
+        await driver.stop();
+      },
+    };
+  } catch (error) {
+    await driver.stop();
+    throw error;
+  }
+}
+
+/** Waits until the page of the app has its bridge and has finished loading. */
+export async function waitForPage(session: Session): Promise<void> {
+  await session.evaluate(`
+    for (let i = 0; i < 200; i += 1) {
+      if (window.__shell && document.readyState === "complete") return;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    throw new Error("the page did not get ready");`);
+}
+
+export type CallOutcome =
+  | { ok: true; value: unknown }
+  | { ok: false; error: unknown; errorType: string };
+
+/** Calls window.__shell.invoke in the page; a rejection comes back with the type of its value. */
+export function invoke(session: Session, command: string, args?: unknown): Promise<CallOutcome> {
+  return session.evaluate<CallOutcome>(
+    `const [command, commandArgs] = args;
+     try {
+       return { ok: true, value: await window.__shell.invoke(command, commandArgs) };
+     } catch (error) {
+       const errorType = error instanceof Error ? "Error" : typeof error;
+       return { ok: false, error, errorType };
+     }`,
+    command,
+    args,
+  );
+}
+
+export async function saveScreenshot(session: Session, name: string): Promise<string> {
+  mkdirSync(artifactsDir, { recursive: true });
+  const file = join(artifactsDir, `${name}.png`);
+  writeFileSync(file, await session.screenshot());
+  return file;
+}

@@ -1,0 +1,133 @@
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+function run(command: string, args: string[]): string {
+  return execFileSync(command, args, { encoding: "utf8" });
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The visible top-level X window of the process. */
+export async function windowOfProcess(pid: number): Promise<string> {
+  for (let attempt = 0; attempt < 100; attempt += 1) {
+    try {
+      const ids = run("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]).trim();
+      if (ids) return ids.split("\n")[0]!;
+    } catch {
+      // xdotool exits non-zero while nothing matches
+    }
+    await sleep(100);
+  }
+  throw new Error(`no visible window of process ${pid}`);
+}
+
+export type Size = { width: number; height: number };
+
+export function windowSize(id: string): Size {
+  const info = run("xwininfo", ["-id", id]);
+  const width = /Width: (\d+)/.exec(info);
+  const height = /Height: (\d+)/.exec(info);
+  if (!width || !height) throw new Error(`no size in xwininfo output:\n${info}`);
+  return { width: Number(width[1]), height: Number(height[1]) };
+}
+
+/** The window's title as the window manager reads it (_NET_WM_NAME, UTF-8). */
+export function windowTitle(id: string): string {
+  const line = run("xprop", ["-id", id, "_NET_WM_NAME"]);
+  const title = /= "(.*)"$/m.exec(line);
+  if (!title) throw new Error(`no title in xprop output: ${line}`);
+  return title[1]!;
+}
+
+/** The sizes of WM_NORMAL_HINTS, by their xprop names ("minimum", "maximum", "base"). */
+export function normalHints(id: string): Record<string, Size> {
+  const text = run("xprop", ["-id", id, "WM_NORMAL_HINTS"]);
+  const sizes: Record<string, Size> = {};
+  for (const [, name, width, height] of text.matchAll(
+    /program specified (\w+) size: (\d+) by (\d+)/g,
+  )) {
+    sizes[name!] = { width: Number(width), height: Number(height) };
+  }
+  return sizes;
+}
+
+/** _NET_WM_ICON as numbers: width, height, then one ARGB value per pixel, per image. */
+export function iconData(id: string): number[] {
+  const text = run("xprop", ["-id", id, "-notype", "32c", "_NET_WM_ICON"]);
+  const values = text.slice(text.indexOf("=") + 1);
+  return values
+    .split(",")
+    .map((value) => value.trim())
+    .filter((value) => value !== "")
+    .map(Number);
+}
+
+/** Compiles one of the C helpers beside this file, once per test run. */
+const compiled = (() => {
+  const binaries = new Map<string, string>();
+  return (name: string, flags: string[]): string => {
+    let binary = binaries.get(name);
+    if (!binary) {
+      binary = join(mkdtempSync(join(tmpdir(), "pelquin-x11-")), name);
+      const source = fileURLToPath(new URL(`${name}.c`, import.meta.url));
+      run("cc", ["-o", binary, source, ...flags]);
+      binaries.set(name, binary);
+    }
+    return binary;
+  };
+})();
+
+/** Asks the window to close the way a window manager's close button does. */
+export function requestClose(id: string): void {
+  run(compiled("close_request", ["-lX11"]), [id]);
+}
+
+/** Whether the process has ended (gone, or a zombie its parent has not reaped yet). */
+export function hasEnded(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
+  } catch {
+    return true;
+  }
+}
+
+export async function waitUntilEnded(pid: number): Promise<boolean> {
+  for (let attempt = 0; attempt < 100; attempt += 1) {
+    if (hasEnded(pid)) return true;
+    await sleep(100);
+  }
+  return false;
+}
+
+/**
+ * Drags the files with the mouse from a helper window beside the app's (which sits at the
+ * screen's top left) to the point of the screen, as a user drags them from a file manager.
+ */
+export async function dragFiles(paths: string[], to: { x: number; y: number }): Promise<void> {
+  const gtkFlags = run("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).trim().split(/\s+/);
+  const source = spawn(compiled("drag_source", gtkFlags), ["1040", "100", ...paths], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  try {
+    await new Promise<void>((resolve, reject) => {
+      source.stdout.on("data", (data: Buffer) => data.toString().includes("ready") && resolve());
+      source.once("exit", (code) => reject(new Error(`the drag source ended with ${code}`)));
+    });
+    const xdotool = (...args: string[]) => run("xdotool", args);
+    xdotool("mousemove", "1140", "200");
+    xdotool("mousedown", "1");
+    for (const [x, y] of [[1130, 200], [1100, 210], [1000, 250], [to.x + 20, to.y], [to.x, to.y]]) {
+      await sleep(150);
+      xdotool("mousemove", String(x), String(y));
+    }
+    await sleep(300);
+    xdotool("mouseup", "1");
+    await sleep(300);
+  } finally {
+    source.kill();
+  }
+}

@@ -1,0 +1,42 @@
+# The front end: built with Vite into dist/, then compressed into the executable.
+
+option(PELQUIN_BUILD_FRONTEND "Run the front-end build before embedding dist/" ON)
+set(DIST_DIR ${PROJECT_ROOT}/dist)
+set(FRONTEND_STAMP ${CMAKE_BINARY_DIR}/frontend.stamp)
+
+if(PELQUIN_BUILD_FRONTEND)
+  file(GLOB_RECURSE FRONTEND_INPUTS CONFIGURE_DEPENDS ${PROJECT_ROOT}/src/* ${PROJECT_ROOT}/public/*)
+  list(APPEND FRONTEND_INPUTS ${PROJECT_ROOT}/index.html ${PROJECT_ROOT}/package.json
+       ${PROJECT_ROOT}/package-lock.json ${PROJECT_ROOT}/vite.config.ts ${PROJECT_ROOT}/tsconfig.json)
+  add_custom_command(
+    OUTPUT ${FRONTEND_STAMP}
+    COMMAND npm run build
+    COMMAND ${CMAKE_COMMAND} -E touch ${FRONTEND_STAMP}
+    WORKING_DIRECTORY ${PROJECT_ROOT}
+    DEPENDS ${FRONTEND_INPUTS}
+    COMMENT "Building the front end"
+    VERBATIM USES_TERMINAL)
+else()
+  # Embeds the dist/ that an earlier build made.
+  file(GLOB_RECURSE DIST_FILES CONFIGURE_DEPENDS ${DIST_DIR}/*)
+  add_custom_command(
+    OUTPUT ${FRONTEND_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E touch ${FRONTEND_STAMP}
+    DEPENDS ${DIST_FILES})
+endif()
+
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+add_executable(embed_assets tools/embed_assets.cpp)
+target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::GLIB)
+
+set(GENERATED_ASSETS ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
+add_custom_command(
+  OUTPUT ${GENERATED_ASSETS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND embed_assets ${DIST_DIR} ${GENERATED_ASSETS}
+  DEPENDS embed_assets ${FRONTEND_STAMP}
+  COMMENT "Embedding the front end"
+  VERBATIM)
+add_library(pelquin_assets STATIC ${GENERATED_ASSETS})
+target_include_directories(pelquin_assets PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(pelquin_assets PUBLIC pelquin_shell_core)

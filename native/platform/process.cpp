@@ -1,0 +1,411 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#ifndef CLOSE_RANGE_CLOEXEC
+#define CLOSE_RANGE_CLOEXEC (1U << 2)
+#endif
+
+namespace platform {
+namespace {
+
+// Through syscall(): this C library's <sys/pidfd.h> does not declare them for C++.
+int open_pidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0U)); }
+
+int kill_by_pidfd(int pidfd) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0U));
+}
+
+// What a normal exit of the app cleans up: the live children and the temporary paths.
+struct ExitRegistry {
+  std::mutex mutex;
+  std::vector<int> child_pidfds;
+  std::vector<std::filesystem::path> paths;
+};
+
+ExitRegistry& exit_registry();
+
+void end_children_and_remove_paths() {
+  ExitRegistry& registry = exit_registry();
+  std::lock_guard lock(registry.mutex);
+  for (int pidfd : registry.child_pidfds) kill_by_pidfd(pidfd);
+  // A killed child may still be finishing a system call: let it die before its files go.
+  for (int pidfd : registry.child_pidfds) {
+    pollfd end{pidfd, POLLIN, 0};
+    poll(&end, 1, 1000);
+  }
+  for (const auto& path : registry.paths) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  registry.paths.clear();
+}
+
+// Never destroyed: threads may still use it while the process exits.
+ExitRegistry& exit_registry() {
+  static ExitRegistry* registry = [] {
+    auto* created = new ExitRegistry;
+    std::atexit(end_children_and_remove_paths);
+    return created;
+  }();
+  return *registry;
+}
+
+template <typename T>
+void erase_one(std::vector<T>& values, const T& value) {
+  auto found = std::find(values.begin(), values.end(), value);
+  if (found != values.end()) values.erase(found);
+}
+
+// A file descriptor closed when it goes away.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  int get() const { return fd_; }
+  int take() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read;
+  Fd write;
+};
+
+shell::Result<Pipe, OsError> make_pipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return shell::fail(last_os_error());
+  return Pipe{Fd(ends[0]), Fd(ends[1])};
+}
+
+bool has_name(std::string_view entry, std::string_view name) {
+  return entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+         entry[name.size()] == '=';
+}
+
+// The app's environment with the extra entries added or put in place of the app's own.
+std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> merged;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& own) {
+      return has_name(text, own.substr(0, own.find('=')));
+    });
+    if (!replaced) merged.emplace_back(text);
+  }
+  merged.insert(merged.end(), extra.begin(), extra.end());
+  return merged;
+}
+
+std::vector<char*> null_terminated(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Everything the child needs after the fork, prepared before it.
+struct ChildPlan {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  pid_t parent;
+  int input;
+  int output;  // -1: inherited
+  int error;   // -1: inherited
+  int status;  // receives errno when the program cannot be started
+};
+
+// Runs in the forked child: only async-signal-safe calls from here to the exec.
+[[noreturn]] void become_program(const ChildPlan& plan) {
+  auto fail = [&]() {
+    int code = errno;
+    ssize_t ignored = write(plan.status, &code, sizeof code);
+    (void)ignored;
+    _exit(127);
+  };
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+  if (getppid() != plan.parent) _exit(127);  // the app is already gone
+
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      struct sigaction by_default {};
+      by_default.sa_handler = SIG_DFL;
+      sigaction(signal_number, &by_default, nullptr);
+    }
+  }
+
+  if (dup2(plan.input, STDIN_FILENO) < 0) fail();
+  if (plan.output >= 0 && dup2(plan.output, STDOUT_FILENO) < 0) fail();
+  if (plan.error >= 0 && dup2(plan.error, STDERR_FILENO) < 0) fail();
+  // Descriptors the app opened without close-on-exec do not reach the program.
+  syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+
+  execve(plan.program, plan.argv, plan.envp);
+  fail();
+  _exit(127);
+}
+
+ExitStatus status_from(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return ExitStatus{info.si_status, 0};
+  return ExitStatus{std::nullopt, info.si_status};
+}
+
+// Reads what is there; false once the stream has ended.
+shell::Result<bool, OsError> read_available(int fd, std::string& into) {
+  char buffer[65536];
+  ssize_t count = read(fd, buffer, sizeof buffer);
+  if (count < 0) {
+    if (errno == EINTR || errno == EAGAIN) return true;
+    return shell::fail(last_os_error());
+  }
+  into.append(buffer, static_cast<std::size_t>(count));
+  return count > 0;
+}
+
+}  // namespace
+
+shell::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
+  std::string program = options.program.native();
+  std::vector<std::string> argument_texts{program};
+  argument_texts.insert(argument_texts.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv = null_terminated(argument_texts);
+  std::vector<std::string> environment = merged_environment(options.extra_environment);
+  std::vector<char*> envp = null_terminated(environment);
+
+  Fd null_input(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (null_input.get() < 0) return shell::fail(last_os_error());
+  Pipe output, error;
+  if (options.output == Stream::capture) {
+    auto made = make_pipe();
+    if (!made) return shell::fail(made.error());
+    output = std::move(made).value();
+  }
+  if (options.error == Stream::capture) {
+    auto made = make_pipe();
+    if (!made) return shell::fail(made.error());
+    error = std::move(made).value();
+  }
+  auto status_pipe = make_pipe();
+  if (!status_pipe) return shell::fail(status_pipe.error());
+  Pipe status = std::move(status_pipe).value();
+
+  ChildPlan plan{program.c_str(),  argv.data(),        envp.data(),       getpid(),
+                 null_input.get(), output.write.get(), error.write.get(), status.write.get()};
+  pid_t pid = fork();
+  if (pid < 0) return shell::fail(last_os_error());
+  if (pid == 0) become_program(plan);
+
+  Child child;
+  child.pid_ = pid;
+  child.pidfd_ = open_pidfd(pid);
+  if (child.pidfd_ < 0) {
+    OsError cause = last_os_error();
+    ::kill(pid, SIGKILL);
+    child.wait();
+    return shell::fail(cause);
+  }
+  {
+    ExitRegistry& registry = exit_registry();
+    std::lock_guard lock(registry.mutex);
+    registry.child_pidfds.push_back(child.pidfd_);
+  }
+  child.output_fd_ = output.read.take();
+  child.error_fd_ = error.read.take();
+
+  // The status pipe closes at the exec; before that the child sends why it could not start.
+  status.write = Fd();
+  int start_error = 0;
+  ssize_t count;
+  do {
+    count = read(status.read.get(), &start_error, sizeof start_error);
+  } while (count < 0 && errno == EINTR);
+  if (count == static_cast<ssize_t>(sizeof start_error)) {
+    child.wait();
+    return shell::fail(OsError{start_error});
+  }
+  return child;
+}
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      pidfd_(std::exchange(other.pidfd_, -1)),
+      output_fd_(std::exchange(other.output_fd_, -1)),
+      error_fd_(std::exchange(other.error_fd_, -1)),
+      status_(std::exchange(other.status_, std::nullopt)) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    release();
+    pid_ = std::exchange(other.pid_, -1);
+    pidfd_ = std::exchange(other.pidfd_, -1);
+    output_fd_ = std::exchange(other.output_fd_, -1);
+    error_fd_ = std::exchange(other.error_fd_, -1);
+    status_ = std::exchange(other.status_, std::nullopt);
+  }
+  return *this;
+}
+
+Child::~Child() { release(); }
+
+void Child::release() {
+  if (pid_ > 0 && !status_) {
+    kill();
+    wait();
+  }
+  if (pidfd_ >= 0) {
+    ExitRegistry& registry = exit_registry();
+    std::lock_guard lock(registry.mutex);
+    erase_one(registry.child_pidfds, pidfd_);
+  }
+  for (int* fd : {&pidfd_, &output_fd_, &error_fd_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  pid_ = -1;
+}
+
+shell::Result<std::optional<ExitStatus>, OsError> Child::try_wait() {
+  if (status_) return status_;
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG) != 0) {
+    if (errno != EINTR) return shell::fail(last_os_error());
+  }
+  if (info.si_pid == 0) return std::optional<ExitStatus>();
+  status_ = status_from(info);
+  return status_;
+}
+
+shell::Result<std::optional<ExitStatus>, OsError> Child::wait_for(
+    std::chrono::milliseconds timeout) {
+  if (status_) return status_;
+  pollfd end{pidfd_, POLLIN, 0};
+  // An interrupted poll only ends the wait early; the caller looks again.
+  if (poll(&end, 1, static_cast<int>(timeout.count())) < 0 && errno != EINTR) {
+    return shell::fail(last_os_error());
+  }
+  return try_wait();
+}
+
+shell::Result<ExitStatus, OsError> Child::wait() {
+  if (status_) return *status_;
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED) != 0) {
+    if (errno != EINTR) return shell::fail(last_os_error());
+  }
+  status_ = status_from(info);
+  return *status_;
+}
+
+shell::Result<void, OsError> Child::kill() {
+  if (status_) return {};
+  if (kill_by_pidfd(pidfd_) != 0 && errno != ESRCH) {
+    return shell::fail(last_os_error());
+  }
+  return {};
+}
+
+shell::Result<Output, OsError> Child::wait_with_output() {
+  Output output;
+  pollfd streams[2] = {{output_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}};
+  std::string* targets[2] = {&output.standard_output, &output.standard_error};
+  while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+    if (poll(streams, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return shell::fail(last_os_error());
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      auto more = read_available(streams[i].fd, *targets[i]);
+      if (!more) return shell::fail(more.error());
+      if (!more.value()) streams[i].fd = -1;  // ended; closed with the child
+    }
+  }
+  auto status = wait();
+  if (!status) return shell::fail(status.error());
+  output.status = status.value();
+  return output;
+}
+
+shell::Result<Output, OsError> run_to_end(SpawnOptions options) {
+  options.output = Stream::capture;
+  options.error = Stream::capture;
+  auto child = Child::spawn(options);
+  if (!child) return shell::fail(child.error());
+  return child.value().wait_with_output();
+}
+
+TemporaryPath::TemporaryPath(std::filesystem::path path) : path_(std::move(path)) {
+  ExitRegistry& registry = exit_registry();
+  std::lock_guard lock(registry.mutex);
+  registry.paths.push_back(path_);
+}
+
+TemporaryPath::TemporaryPath(TemporaryPath&& other) noexcept
+    : path_(std::move(other.path_)), owned_(std::exchange(other.owned_, false)) {}
+
+TemporaryPath& TemporaryPath::operator=(TemporaryPath&& other) noexcept {
+  if (this != &other) {
+    remove();
+    path_ = std::move(other.path_);
+    owned_ = std::exchange(other.owned_, false);
+  }
+  return *this;
+}
+
+TemporaryPath::~TemporaryPath() { remove(); }
+
+void TemporaryPath::keep() {
+  if (!owned_) return;
+  owned_ = false;
+  ExitRegistry& registry = exit_registry();
+  std::lock_guard lock(registry.mutex);
+  erase_one(registry.paths, path_);
+}
+
+void TemporaryPath::remove() {
+  if (!owned_) return;
+  keep();
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+shell::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& prefix) {
+  std::error_code no_temp;
+  std::filesystem::path base = std::filesystem::temp_directory_path(no_temp);
+  if (no_temp) base = "/tmp";
+  std::string pattern = (base / (prefix + "XXXXXX")).native();
+  if (mkdtemp(pattern.data()) == nullptr) return shell::fail(last_os_error());
+  return TemporaryPath(pattern);
+}
+
+}  // namespace platform

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os_error.h"
+#include "shell/core/result.h"
+
+namespace platform {
+
+// How a child's standard output or standard error is connected.
+enum class Stream { inherit, capture };
+
+// What to start. The program is run directly with the arguments, never through a shell.
+struct SpawnOptions {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;  // without the program itself
+  Stream output = Stream::inherit;
+  Stream error = Stream::inherit;
+  // "NAME=value" entries that are added to the app's environment or replace its own.
+  std::vector<std::string> extra_environment;
+};
+
+// How a child ended: its exit code, or the signal that ended it.
+struct ExitStatus {
+  std::optional<int> code;
+  int signal = 0;
+
+  bool success() const { return code == 0; }
+};
+
+// What a child run to its end left: its status and the bytes it wrote on the captured streams.
+struct Output {
+  ExitStatus status;
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// A started child process. Its standard input is always the null device.
+//
+// No child outlives the app: it is killed when the thread that started it ends (so the starting
+// thread keeps it until it has ended), when the app exits normally, and when this object goes
+// away while the child still runs (then it is also reaped, so it never stays a zombie).
+class Child {
+ public:
+  static shell::Result<Child, OsError> spawn(const SpawnOptions& options);
+
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+
+  pid_t id() const { return pid_; }
+
+  // The status once the child has ended, nothing while it runs. Never blocks.
+  shell::Result<std::optional<ExitStatus>, OsError> try_wait();
+
+  // Waits for the end for at most `timeout`, returning as soon as the child ends.
+  shell::Result<std::optional<ExitStatus>, OsError> wait_for(std::chrono::milliseconds timeout);
+
+  // Waits for the end, however long it takes.
+  shell::Result<ExitStatus, OsError> wait();
+
+  // Forced termination. Killing a child that has already ended is no error.
+  shell::Result<void, OsError> kill();
+
+  // Reads the captured streams to their ends, then waits for the end.
+  shell::Result<Output, OsError> wait_with_output();
+
+ private:
+  Child() = default;
+  void release();
+
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+  int output_fd_ = -1;
+  int error_fd_ = -1;
+  std::optional<ExitStatus> status_;
+};
+
+// Runs the program to its end with standard output and standard error captured.
+shell::Result<Output, OsError> run_to_end(SpawnOptions options);
+
+// A path that the app owns for a while (a child's temporary output, a private folder): removed,
+// with its contents, when this object goes away, and at a normal exit of the app after the live
+// children have been killed. keep() hands the path over to the caller instead.
+class TemporaryPath {
+ public:
+  explicit TemporaryPath(std::filesystem::path path);
+  TemporaryPath(TemporaryPath&& other) noexcept;
+  TemporaryPath& operator=(TemporaryPath&& other) noexcept;
+  TemporaryPath(const TemporaryPath&) = delete;
+  TemporaryPath& operator=(const TemporaryPath&) = delete;
+  ~TemporaryPath();
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // From now on the path is the caller's: it is no longer removed.
+  void keep();
+
+ private:
+  void remove();
+
+  std::filesystem::path path_;
+  bool owned_ = true;
+};
+
+// Creates a new private folder (mode 0700) under the system's temporary folder, named after the
+// prefix and a random suffix.
+shell::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& prefix);
+
+}  // namespace platform

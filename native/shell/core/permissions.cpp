@@ -1,0 +1,215 @@
+#include "shell/core/permissions.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <system_error>
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxLinks = 40;
+
+Failure<std::string> refused(std::string_view command) {
+  return fail("Command " + std::string(command) + " not allowed by ACL");
+}
+
+bool any_matches(const std::vector<Glob>& patterns, std::string_view label) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [label](const Glob& pattern) { return pattern.matches(label); });
+}
+
+bool grant_matches(const CommandGrant& grant, const Caller& caller) {
+  return grant.origin == caller.origin &&
+         (any_matches(grant.windows, caller.window) || any_matches(grant.webviews, caller.webview));
+}
+
+bool has_matching_grant(const GrantMap& grants, std::string_view command, const Caller& caller) {
+  const auto found = grants.find(command);
+  if (found == grants.end()) return false;
+  return std::any_of(found->second.begin(), found->second.end(),
+                     [&caller](const CommandGrant& grant) { return grant_matches(grant, caller); });
+}
+
+void push_front_parts(std::deque<std::string>& pending, const fs::path& path) {
+  std::vector<std::string> parts;
+  for (const auto& part : path.relative_path()) parts.push_back(part.native());
+  pending.insert(pending.begin(), parts.begin(), parts.end());
+}
+
+// The absolute path with "." and ".." folded and every link of its existing leading part
+// followed, dangling links included, so that the result names what the system would reach.
+Result<fs::path> resolve_path(const fs::path& path) {
+  if (!path.is_absolute()) return fail("not an absolute path");
+  std::deque<std::string> pending;
+  push_front_parts(pending, path.lexically_normal());
+  fs::path resolved = "/";
+  int links = 0;
+  while (!pending.empty()) {
+    std::string part = std::move(pending.front());
+    pending.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      resolved = resolved.parent_path();
+      continue;
+    }
+    fs::path candidate = resolved / part;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(candidate, error);
+    if (status.type() == fs::file_type::not_found) {
+      for (const auto& rest : pending) {
+        if (!rest.empty()) candidate /= rest;
+      }
+      return candidate.lexically_normal();
+    }
+    if (error) return fail(error.message());
+    if (!fs::is_symlink(status)) {
+      resolved = std::move(candidate);
+      continue;
+    }
+    if (++links > kMaxLinks) return fail("too many levels of links");
+    const fs::path target = fs::read_symlink(candidate, error);
+    if (error) return fail(error.message());
+    if (target.is_absolute()) resolved = "/";
+    push_front_parts(pending, target);
+  }
+  return resolved;
+}
+
+// A path pattern with its leading variable ("$DOWNLOAD/**") replaced by that folder, resolved
+// like the paths it is matched against; nothing when the variable names no folder.
+std::optional<Glob> expand_path_pattern(const std::string& pattern,
+                                        const BaseDirectoryResolver& directories) {
+  std::string expanded = pattern;
+  if (pattern.starts_with('$')) {
+    const std::size_t end = std::min(pattern.find('/'), pattern.size());
+    const auto folder = directories(std::string_view(pattern).substr(1, end - 1));
+    if (!folder) return std::nullopt;
+    const auto resolved = resolve_path(*folder);
+    if (!resolved) return std::nullopt;
+    expanded = glob_escape(resolved.value().native()) + pattern.substr(end);
+  }
+  auto glob = Glob::compile(expanded, Glob::Separators::Literal);
+  if (!glob) return std::nullopt;
+  return std::move(glob).value();
+}
+
+bool path_in(const std::vector<ScopeEntry>& entries, const fs::path& resolved,
+             const BaseDirectoryResolver& directories) {
+  return std::any_of(entries.begin(), entries.end(), [&](const ScopeEntry& entry) {
+    if (entry.kind != ScopeEntry::Kind::Path) return false;
+    const auto glob = expand_path_pattern(entry.pattern, directories);
+    return glob && glob->matches(resolved.native());
+  });
+}
+
+bool url_in(const std::vector<ScopeEntry>& entries, std::string_view url) {
+  return std::any_of(entries.begin(), entries.end(), [url](const ScopeEntry& entry) {
+    if (entry.kind != ScopeEntry::Kind::Url) return false;
+    const auto glob = Glob::compile(entry.pattern, Glob::Separators::Any);
+    return glob && glob.value().matches(url);
+  });
+}
+
+bool in_group(const PluginPermissions& fs_permissions, const std::string& group,
+              std::string_view command) {
+  const auto found = fs_permissions.permissions.find(group);
+  if (found == fs_permissions.permissions.end()) return false;
+  const auto& commands = found->second.allowed_commands;
+  return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+}  // namespace
+
+nlohmann::json ScopeEntry::to_json() const {
+  return {{kind == Kind::Path ? "path" : "url", pattern}};
+}
+
+Origin origin_of_page(std::string_view page_uri) {
+  const bool own = page_uri == kAppOrigin ||
+                   (page_uri.starts_with(kAppOrigin) && page_uri[kAppOrigin.size()] == '/');
+  return own ? Origin::Local : Origin::Remote;
+}
+
+struct PermissionAuthority::ReadablePaths {
+  std::mutex mutex;
+  std::set<fs::path> paths;
+};
+
+PermissionAuthority::PermissionAuthority(PermissionCatalogue catalogue, GrantList grants)
+    : catalogue_(std::move(catalogue)),
+      grants_(std::move(grants)),
+      readable_(std::make_unique<ReadablePaths>()) {}
+
+PermissionAuthority::PermissionAuthority(PermissionAuthority&&) noexcept = default;
+PermissionAuthority& PermissionAuthority::operator=(PermissionAuthority&&) noexcept = default;
+PermissionAuthority::~PermissionAuthority() = default;
+
+Result<void> PermissionAuthority::authorize(const Caller& caller, std::string_view command) const {
+  if (caller.origin != Origin::Local) return refused(command);
+  if (!command.starts_with("plugin:") && !grants_.has_app_manifest) return {};
+  if (has_matching_grant(grants_.denied, command, caller)) return refused(command);
+  if (!has_matching_grant(grants_.allowed, command, caller)) return refused(command);
+  return {};
+}
+
+PathAccess PermissionAuthority::fs_command_access(std::string_view command) const {
+  const auto found = catalogue_.find("fs");
+  if (found == catalogue_.end()) return PathAccess::Write;
+  const bool reads =
+      in_group(found->second, "read-all", command) || in_group(found->second, "read-meta", command);
+  return reads ? PathAccess::Read : PathAccess::Write;
+}
+
+Result<fs::path> PermissionAuthority::admit_path(const fs::path& path, PathAccess access,
+                                                 const BaseDirectoryResolver& directories) const {
+  const auto forbidden = [&path] { return fail("forbidden path: " + path.string()); };
+  auto resolved = resolve_path(path);
+  if (!resolved) return forbidden();
+  const ScopeLists* scope = global_scope("fs");
+  if (scope && path_in(scope->deny, resolved.value(), directories)) return forbidden();
+  const bool in_scope = scope && path_in(scope->allow, resolved.value(), directories);
+  const bool chosen = access == PathAccess::Read && user_chose(resolved.value());
+  if (!in_scope && !chosen) return forbidden();
+  return resolved;
+}
+
+Result<void> PermissionAuthority::admit_url(std::string_view url) const {
+  const ScopeLists* scope = global_scope("opener");
+  if (!scope || url_in(scope->deny, url) || !url_in(scope->allow, url)) {
+    return fail("forbidden url: " + std::string(url));
+  }
+  return {};
+}
+
+Result<void> PermissionAuthority::admit_shell_open(std::string_view target) const {
+  static const std::regex kOpenable(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
+  if (!std::regex_search(target.begin(), target.end(), kOpenable)) {
+    return fail("forbidden open target: " + std::string(target));
+  }
+  return {};
+}
+
+void PermissionAuthority::admit_for_reading(const std::vector<fs::path>& paths) const {
+  std::lock_guard lock(readable_->mutex);
+  for (const auto& path : paths) {
+    if (auto resolved = resolve_path(path)) readable_->paths.insert(std::move(resolved).value());
+  }
+}
+
+const ScopeLists* PermissionAuthority::global_scope(std::string_view plugin) const {
+  const auto found = grants_.global_scopes.find(plugin);
+  return found == grants_.global_scopes.end() ? nullptr : &found->second;
+}
+
+bool PermissionAuthority::user_chose(const fs::path& resolved) const {
+  std::lock_guard lock(readable_->mutex);
+  return readable_->paths.contains(resolved);
+}
+
+}  // namespace shell

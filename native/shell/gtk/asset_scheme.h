@@ -1,0 +1,16 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "shell/core/assets.h"
+
+namespace shell::gtk {
+
+// The header that keeps frames out of the app's pages; it restricts nothing else.
+inline constexpr const char* kFrameForbiddingPolicy = "frame-src 'none'";
+
+// Serves the embedded front end at app://localhost/ in this web context. The table must outlive
+// the context.
+void register_asset_scheme(WebKitWebContext* context, const EmbeddedAssetTable& table);
+
+}  // namespace shell::gtk

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "shell/core/invocation.h"
+
+namespace shell::gtk {
+
+// Where a page's call goes once it is admitted; runs on the main thread.
+using CallRouter = std::function<void(Invocation invocation)>;
+
+// Receives the calls of the view's pages (window.__shell.invoke) and answers each exactly once,
+// on the main thread, with the envelope that the page's script turns into a resolve or a reject.
+// Pages of any other origin than the app's own are refused every command.
+void connect_bridge(WebKitUserContentManager* manager, WebKitWebView* view, WindowHandle window,
+                    CallRouter route);
+
+}  // namespace shell::gtk

@@ -1,0 +1,93 @@
+#include "shell/gtk/bridge_protocol.h"
+
+namespace shell::gtk {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+// Defines window.__shell: invoke(cmd, args) settles with the answer's value or rejects with the
+// error value itself; listen(event, handler) resolves to the unlisten function; deliver(batch)
+// is how the native side hands events to the listeners.
+constexpr std::string_view kBridgeScript = R"js(
+(() => {
+  if (window.__shell) return;
+  const channel = window.webkit.messageHandlers.shell;
+  const handlers = new Map();
+  let lastHandler = 0;
+  const invoke = async (cmd, args = {}) => {
+    const reply = JSON.parse(await channel.postMessage(JSON.stringify({ cmd, args })));
+    if (reply.ok) return reply.value;
+    throw reply.error;
+  };
+  const listen = async (event, handler) => {
+    const id = ++lastHandler;
+    handlers.set(id, handler);
+    try {
+      await invoke("plugin:event|listen", { event, handler: id });
+    } catch (error) {
+      handlers.delete(id);
+      throw error;
+    }
+    return async () => {
+      if (handlers.delete(id)) await invoke("plugin:event|unlisten", { event, eventId: id });
+    };
+  };
+  const deliver = (batch) => {
+    for (const [event, payload, ids] of batch) {
+      for (const id of ids) {
+        const handler = handlers.get(id);
+        if (!handler) continue;
+        try {
+          handler({ event, id, payload });
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    }
+  };
+  Object.defineProperty(window, "__shell", {
+    value: Object.freeze({ invoke, listen, deliver, windowLabel: WINDOW_LABEL }),
+  });
+})();
+)js";
+
+}  // namespace
+
+Result<Call> parse_call(std::string_view message) {
+  auto json = nlohmann::json::parse(message, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return fail("the call is not a JSON object");
+  auto command = json.find("cmd");
+  if (command == json.end() || !command->is_string()) return fail("the call names no command");
+  auto arguments = json.find("args");
+  return Call{command->get<std::string>(),
+              arguments == json.end() ? nlohmann::json::object() : std::move(*arguments)};
+}
+
+std::optional<PluginTarget> plugin_target(std::string_view command) {
+  if (!command.starts_with(kPluginPrefix)) return std::nullopt;
+  command.remove_prefix(kPluginPrefix.size());
+  auto bar = command.find('|');
+  if (bar == std::string_view::npos) return PluginTarget{command, {}};
+  return PluginTarget{command.substr(0, bar), command.substr(bar + 1)};
+}
+
+std::string answer_envelope(Outcome outcome, const std::string& json) {
+  return outcome == Outcome::Resolve ? R"({"ok":true,"value":)" + json + "}"
+                                     : R"({"ok":false,"error":)" + json + "}";
+}
+
+std::string page_script(std::string_view window_label,
+                        const std::vector<std::string_view>& plugin_scripts) {
+  std::string script(kBridgeScript);
+  auto label = nlohmann::json(window_label).dump(-1, ' ', true);
+  script.replace(script.find("WINDOW_LABEL"), std::string_view("WINDOW_LABEL").size(), label);
+  for (auto own : plugin_scripts) {
+    if (own.empty()) continue;
+    script += "\ntry {\n";
+    script += own;
+    script += "\n} catch (error) {\n  console.error(error);\n}\n";
+  }
+  return script;
+}
+
+}  // namespace shell::gtk

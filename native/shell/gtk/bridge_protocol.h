@@ -1,0 +1,39 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/core/invocation.h"
+#include "shell/core/result.h"
+
+namespace shell::gtk {
+
+// What the page posts: {"cmd": name, "args": value} as JSON text.
+struct Call {
+  std::string command;
+  nlohmann::json arguments;
+};
+
+Result<Call> parse_call(std::string_view message);
+
+// "plugin:NAME|COMMAND" split into its plug-in and command names.
+struct PluginTarget {
+  std::string_view plugin;
+  std::string_view command;
+};
+
+std::optional<PluginTarget> plugin_target(std::string_view command);
+
+// The one reply of a call, which the page's script turns into a resolve or a reject with the
+// value itself: {"ok":true,"value":…} or {"ok":false,"error":…}.
+std::string answer_envelope(Outcome outcome, const std::string& json);
+
+// The script every page of a window runs at document start: window.__shell, then the plug-ins'
+// own scripts.
+std::string page_script(std::string_view window_label,
+                        const std::vector<std::string_view>& plugin_scripts);
+
+}  // namespace shell::gtk

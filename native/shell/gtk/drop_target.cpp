@@ -1,0 +1,74 @@
+#include "shell/gtk/drop_target.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/utf8.h"
+#include "shell/gtk/events.h"
+
+namespace shell::gtk {
+namespace {
+
+struct DropTarget {
+  EmitWindowEvent emit;
+  bool inside = false;
+};
+
+std::string dump(const nlohmann::json& json) {
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json position(int x, int y) { return {{"x", x}, {"y", y}}; }
+
+nlohmann::json dropped_paths(GtkSelectionData* selection) {
+  auto paths = nlohmann::json::array();
+  gchar** uris = gtk_selection_data_get_uris(selection);
+  for (gchar** uri = uris; uri && *uri; ++uri) {
+    gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+    if (!path) continue;
+    paths.push_back(platform::utf8_lossy(path));
+    g_free(path);
+  }
+  g_strfreev(uris);
+  return paths;
+}
+
+gboolean on_motion(GtkWidget*, GdkDragContext*, int x, int y, guint, gpointer data) {
+  auto& target = *static_cast<DropTarget*>(data);
+  if (!target.inside) {
+    target.inside = true;
+    target.emit(kDragEnterEvent, dump({{"position", position(x, y)}}));
+  }
+  return FALSE;
+}
+
+// GTK also sends this just before a drop.
+void on_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+  auto& target = *static_cast<DropTarget*>(data);
+  if (!target.inside) return;
+  target.inside = false;
+  target.emit(kDragLeaveEvent, "null");
+}
+
+void on_data(GtkWidget*, GdkDragContext*, int x, int y, GtkSelectionData* selection, guint, guint,
+             gpointer data) {
+  auto& target = *static_cast<DropTarget*>(data);
+  target.inside = false;
+  target.emit(kDragDropEvent,
+              dump({{"paths", dropped_paths(selection)}, {"position", position(x, y)}}));
+}
+
+}  // namespace
+
+void make_drop_target(GtkWidget* window, GtkWidget* web_view, EmitWindowEvent emit) {
+  static GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+  gtk_drag_dest_unset(web_view);
+  gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, &uri_list, 1, GDK_ACTION_COPY);
+  auto* target = new DropTarget{std::move(emit)};
+  g_signal_connect(window, "drag-motion", G_CALLBACK(on_motion), target);
+  g_signal_connect(window, "drag-leave", G_CALLBACK(on_leave), target);
+  g_signal_connect_data(
+      window, "drag-data-received", G_CALLBACK(on_data), target,
+      [](gpointer data, GClosure*) { delete static_cast<DropTarget*>(data); }, GConnectFlags(0));
+}
+
+}  // namespace shell::gtk

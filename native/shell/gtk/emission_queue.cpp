@@ -1,0 +1,33 @@
+#include "shell/gtk/emission_queue.h"
+
+#include <utility>
+
+#include "shell/gtk/main_thread.h"
+
+namespace shell::gtk {
+
+void EmissionQueue::push(Emission emission) {
+  bool schedule = false;
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(emission));
+    schedule = !std::exchange(flush_scheduled_, true);
+  }
+  if (schedule) run_on_main([self = shared_from_this()] { self->flush(); });
+}
+
+void EmissionQueue::attach(Sink sink) { sink_ = std::move(sink); }
+
+void EmissionQueue::detach() { sink_ = nullptr; }
+
+void EmissionQueue::flush() {
+  std::vector<Emission> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(pending_);
+    flush_scheduled_ = false;
+  }
+  if (sink_ && !batch.empty()) sink_(std::move(batch));
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,91 @@
+#include <string>
+
+#include "shell/gtk/app_window.h"
+#include "shell/gtk/application.h"
+#include "shell/gtk/core_plugins.h"
+#include "shell/gtk/events.h"
+
+namespace shell::gtk {
+namespace {
+
+Result<std::string> event_name(const nlohmann::json& arguments) {
+  auto event = arguments.find("event");
+  if (event == arguments.end() || !event->is_string() ||
+      !is_valid_event_name(event->get_ref<const std::string&>()))
+    return fail(std::string("invalid event name"));
+  return event->get<std::string>();
+}
+
+Result<ListenerId> listener_id(const nlohmann::json& arguments, const char* key) {
+  auto id = arguments.find(key);
+  if (id == arguments.end() || !id->is_number_unsigned())
+    return fail(std::string("invalid listener id"));
+  return id->get<ListenerId>();
+}
+
+std::string payload_text(const nlohmann::json& arguments) {
+  auto payload = arguments.find("payload");
+  if (payload == arguments.end()) return "null";
+  return payload->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The window a target names: a label, or {"label": …}.
+std::string target_label(const nlohmann::json& arguments) {
+  auto target = arguments.find("target");
+  if (target == arguments.end()) return {};
+  if (target->is_string()) return target->get<std::string>();
+  if (target->is_object() && target->contains("label") && (*target)["label"].is_string())
+    return (*target)["label"].get<std::string>();
+  return {};
+}
+
+void listen(PluginCall& call) {
+  auto event = event_name(call.arguments());
+  auto id = listener_id(call.arguments(), "handler");
+  if (!event) return call.invocation.answer.reject_text(event.error());
+  if (!id) return call.invocation.answer.reject_text(id.error());
+  call.window.listeners().add(event.value(), id.value());
+  call.invocation.answer.resolve(std::to_string(id.value()));
+}
+
+void unlisten(PluginCall& call) {
+  auto event = event_name(call.arguments());
+  auto id = listener_id(call.arguments(), "eventId");
+  if (!event) return call.invocation.answer.reject_text(event.error());
+  if (!id) return call.invocation.answer.reject_text(id.error());
+  call.window.listeners().remove(event.value(), id.value());
+  call.invocation.answer.resolve("null");
+}
+
+void emit_to_windows(PluginCall& call, const std::string& only_label) {
+  auto event = event_name(call.arguments());
+  if (!event) return call.invocation.answer.reject_text(event.error());
+  auto payload = payload_text(call.arguments());
+  for (auto* window : call.application.windows()) {
+    if (!only_label.empty() && window->label() != only_label) continue;
+    if (auto sent = window->emit(event.value(), payload); !sent)
+      return call.invocation.answer.reject_text(sent.error());
+  }
+  call.invocation.answer.resolve("null");
+}
+
+void emit(PluginCall& call) { emit_to_windows(call, {}); }
+
+void emit_to(PluginCall& call) {
+  auto label = target_label(call.arguments());
+  if (label.empty()) return call.invocation.answer.reject_text("invalid event target");
+  emit_to_windows(call, label);
+}
+
+}  // namespace
+
+std::unique_ptr<Plugin> event_plugin() {
+  auto plugin = std::make_unique<Plugin>("event");
+  plugin->command("listen", listen)
+      .command("unlisten", unlisten)
+      .command("emit", emit)
+      .command("emit_to", emit_to);
+  return plugin;
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,56 @@
+#include "shell/gtk/events.h"
+
+#include <algorithm>
+
+namespace shell::gtk {
+namespace {
+
+bool is_name_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '/' || c == ':' || c == '_';
+}
+
+}  // namespace
+
+bool is_valid_event_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), is_name_character);
+}
+
+void EventListeners::add(const std::string& event, ListenerId id) {
+  auto& ids = by_event_[event];
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
+void EventListeners::remove(const std::string& event, ListenerId id) {
+  auto found = by_event_.find(event);
+  if (found == by_event_.end()) return;
+  std::erase(found->second, id);
+  if (found->second.empty()) by_event_.erase(found);
+}
+
+bool EventListeners::has(std::string_view event) const {
+  return by_event_.contains(std::string(event));
+}
+
+void EventListeners::clear() { by_event_.clear(); }
+
+// The batch is a literal array of [event, payload, [listener ids]]: names are plain ASCII and
+// payloads are checked JSON when emitted, so both go in as they are.
+std::string EventListeners::delivery_script(const std::vector<Emission>& batch) const {
+  std::string script;
+  for (const auto& emission : batch) {
+    auto listeners = by_event_.find(emission.event);
+    if (listeners == by_event_.end()) continue;
+    script += script.empty() ? "window.__shell&&window.__shell.deliver([" : ",";
+    script += "[\"" + emission.event + "\"," + emission.payload + ",[";
+    for (std::size_t i = 0; i < listeners->second.size(); ++i) {
+      if (i > 0) script += ',';
+      script += std::to_string(listeners->second[i]);
+    }
+    script += "]]";
+  }
+  if (!script.empty()) script += "])";
+  return script;
+}
+
+}  // namespace shell::gtk

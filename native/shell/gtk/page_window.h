@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/core/window.h"
+#include "shell/gtk/emission_queue.h"
+
+namespace shell::gtk {
+
+// The window as commands see it, from any thread: its label, events for its page, the
+// resource directory. Outlives the GTK window; emissions after the window closed are dropped.
+class PageWindow final : public Window {
+ public:
+  PageWindow(std::string label, std::shared_ptr<EmissionQueue> queue);
+
+  const std::string& label() const override { return label_; }
+  Result<void> emit(std::string_view event, std::string payload_json) override;
+  Result<std::filesystem::path> resolve_resource(
+      const std::filesystem::path& relative) const override;
+
+ private:
+  std::string label_;
+  std::shared_ptr<EmissionQueue> queue_;
+};
+
+}  // namespace shell::gtk

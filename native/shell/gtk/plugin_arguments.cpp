@@ -1,0 +1,65 @@
+#include "shell/gtk/plugin_arguments.h"
+
+#include "platform/path_text.h"
+
+namespace shell::gtk {
+namespace {
+
+const nlohmann::json* member(const nlohmann::json& arguments, std::string_view key) {
+  if (!arguments.is_object()) return nullptr;
+  auto found = arguments.find(key);
+  return found == arguments.end() || found->is_null() ? nullptr : &*found;
+}
+
+Failure<std::string> invalid(std::string_view key, std::string_view expected) {
+  return fail("invalid argument `" + std::string(key) + "`: expected " + std::string(expected));
+}
+
+}  // namespace
+
+Result<std::string> text_argument(const nlohmann::json& arguments, std::string_view key) {
+  const auto* value = member(arguments, key);
+  if (!value || !value->is_string()) return invalid(key, "a text");
+  return value->get<std::string>();
+}
+
+Result<std::optional<std::string>> optional_text(const nlohmann::json& arguments,
+                                                 std::string_view key) {
+  const auto* value = member(arguments, key);
+  if (!value) return std::optional<std::string>();
+  if (!value->is_string()) return invalid(key, "a text");
+  return std::optional(value->get<std::string>());
+}
+
+Result<std::vector<std::string>> text_list_argument(const nlohmann::json& arguments,
+                                                    std::string_view key) {
+  const auto* value = member(arguments, key);
+  if (!value || !value->is_array()) return invalid(key, "a list of texts");
+  std::vector<std::string> texts;
+  for (const auto& item : *value) {
+    if (!item.is_string()) return invalid(key, "a list of texts");
+    texts.push_back(item.get<std::string>());
+  }
+  return texts;
+}
+
+bool flag(const nlohmann::json& arguments, std::string_view key, bool fallback) {
+  const auto* value = member(arguments, key);
+  return value && value->is_boolean() ? value->get<bool>() : fallback;
+}
+
+const nlohmann::json& object_argument(const nlohmann::json& arguments, std::string_view key) {
+  static const nlohmann::json kEmpty = nlohmann::json::object();
+  const auto* value = member(arguments, key);
+  return value && value->is_object() ? *value : kEmpty;
+}
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string path_json(const std::filesystem::path& path) {
+  return json_text(platform::path_text(path));
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/core/result.h"
+
+namespace shell::gtk {
+
+// Reading a plug-in call's arguments by key, and writing its JSON answers.
+
+// The text under the key; fails when it is missing or not a text.
+Result<std::string> text_argument(const nlohmann::json& arguments, std::string_view key);
+// The text under the key, or nothing when it is missing or null.
+Result<std::optional<std::string>> optional_text(const nlohmann::json& arguments,
+                                                 std::string_view key);
+// The list of texts under the key.
+Result<std::vector<std::string>> text_list_argument(const nlohmann::json& arguments,
+                                                    std::string_view key);
+// The boolean under the key, or the fallback when it is missing or null.
+bool flag(const nlohmann::json& arguments, std::string_view key, bool fallback = false);
+// The object under the key, or an empty one.
+const nlohmann::json& object_argument(const nlohmann::json& arguments, std::string_view key);
+
+// Compact JSON text; invalid UTF-8 in texts becomes U+FFFD.
+std::string json_text(const nlohmann::json& value);
+// A path as a JSON text value.
+std::string path_json(const std::filesystem::path& path);
+
+}  // namespace shell::gtk

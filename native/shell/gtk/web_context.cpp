@@ -1,0 +1,30 @@
+#include "shell/gtk/web_context.h"
+
+#include "shell/gtk/asset_scheme.h"
+
+namespace shell::gtk {
+namespace {
+
+WebKitWebsiteDataManager* data_manager(const std::string& identifier, bool incognito) {
+  if (incognito) return webkit_website_data_manager_new_ephemeral();
+  gchar* data = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
+  gchar* cache = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+  auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
+                                                           "base-data-directory", data,
+                                                           "base-cache-directory", cache, nullptr));
+  g_free(data);
+  g_free(cache);
+  return manager;
+}
+
+}  // namespace
+
+WebKitWebContext* create_web_context(const Context& context, bool incognito) {
+  WebKitWebsiteDataManager* manager = data_manager(context.config.identifier, incognito);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  register_asset_scheme(web_context, context.assets);
+  return web_context;
+}
+
+}  // namespace shell::gtk

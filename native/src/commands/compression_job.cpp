@@ -1,0 +1,145 @@
+#include "commands/compression_job.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "commands/audio_diagnostics.h"
+#include "commands/compression_steps.h"
+#include "commands/job_state.h"
+#include "commands/json_writer.h"
+#include "platform/files.h"
+
+namespace commands {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using StepResult = shell::Result<void, CompressionError>;
+
+// One whole line at a time, so that lines of runs going on together do not mix.
+void print_line(const std::string& text) { std::cout << (text + "\n") << std::flush; }
+
+void print_error_line(const std::string& text) { std::cerr << (text + "\n") << std::flush; }
+
+// Both ways out of the loop: the state goes back to its defaults, the request is cleared, and
+// the clock is read last.
+CompressionSummary finish(CompressionSummary summary, Clock::time_point start, bool stopped) {
+  reset_job_state();
+  clear_stop_request(compression_cancel_requested);
+  summary.time_taken = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count());
+  summary.stopped_manually = stopped;
+  return summary;
+}
+
+shell::Result<void> emit_progress(const shell::WindowHandle& window, const JobFile& file,
+                                  std::uint64_t position, std::uint64_t total) {
+  std::string payload;
+  compression_progress_to_json({file.input_path, position, total}, payload);
+  return window->emit("compression:progress", std::move(payload));
+}
+
+// A failed copy is passed over: nothing is counted, listed or reported.
+void copy_unchanged(const JobFile& file, CompressionSummary& summary) {
+  const std::filesystem::path output(file.output_path);
+  if (output.has_parent_path() && !platform::create_directories(output.parent_path())) return;
+  if (!platform::copy_file(file.input_path, output)) return;
+  ++summary.copied_files;
+  summary.copied_files_size += file.input_size;
+}
+
+// The audio is measured before the encoding and, when it succeeded, after it; the video's record
+// is kept either way.
+StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
+                        CompressionSummary& summary) {
+  AudioDiagnostics diagnostics = probe_audio(window, file.input_path);
+  StepResult encoded =
+      compress_video(window, file.input_path, file.output_path, compression_cancel_requested);
+  if (encoded) {
+    ++summary.compressed_videos;
+    complete_audio_diagnostics(diagnostics, detect_volume(window, file.output_path));
+  }
+  summary.video_audio_diagnostics.push_back(std::move(diagnostics));
+  return encoded;
+}
+
+StepResult encode_image(const shell::WindowHandle& window, const JobFile& file,
+                        CompressionSummary& summary) {
+  StepResult encoded =
+      compress_image(window, file.input_path, file.output_path, compression_cancel_requested);
+  if (encoded) ++summary.compressed_images;
+  return encoded;
+}
+
+void encode(const shell::WindowHandle& window, const JobFile& file, CompressionSummary& summary) {
+  StepResult encoded =
+      file.is_video ? encode_video(window, file, summary) : encode_image(window, file, summary);
+  if (!encoded) {
+    print_error_line("Failed to compress " + file.input_path + ": " +
+                     debug_compression_error(encoded.error()));
+    summary.failed_files.push_back(file.input_path);
+    return;
+  }
+  // An output whose size cannot be read stays counted but adds to neither size.
+  if (auto written = platform::metadata(file.output_path)) {
+    summary.original_size += file.input_size;
+    summary.compressed_size += written.value().size;
+  }
+}
+
+}  // namespace
+
+bool audio_loudness_impacted(double mean_volume_delta_db) {
+  return mean_volume_delta_db <= LOUDNESS_IMPACT_THRESHOLD_DB;
+}
+
+void complete_audio_diagnostics(AudioDiagnostics& diagnostics, const VolumeLevels& output) {
+  diagnostics.output_mean_volume_db = output.mean_volume_db;
+  diagnostics.output_max_volume_db = output.max_volume_db;
+  if (diagnostics.input_mean_volume_db && output.mean_volume_db) {
+    const double delta = *output.mean_volume_db - *diagnostics.input_mean_volume_db;
+    diagnostics.mean_volume_delta_db = delta;
+    diagnostics.audio_loudness_impacted = audio_loudness_impacted(delta);
+  }
+  if (diagnostics.input_max_volume_db && output.max_volume_db) {
+    diagnostics.max_volume_delta_db = *output.max_volume_db - *diagnostics.input_max_volume_db;
+  }
+}
+
+shell::Result<CompressionSummary> compression_job(const shell::WindowHandle& window) {
+  const std::optional<PendingJob> job = pending_job().copy();
+  if (!job) return shell::fail(std::string("No files selected for compression"));
+
+  if (auto created = platform::create_directories(job->output_folder); !created) {
+    return shell::fail(platform::display_text(created.error()));
+  }
+  print_line("Created Output folder: " + job->output_folder);
+
+  const Clock::time_point start = Clock::now();
+  CompressionSummary summary;
+  summary.compressed_folder = job->output_folder;
+  const std::uint64_t total = job->files.size();
+  for (std::uint64_t position = 1; position <= total; ++position) {
+    if (stop_requested(compression_cancel_requested)) {
+      print_line("---------------- COMPRESSION STOP LOOP --------------");
+      return finish(std::move(summary), start, true);
+    }
+    const JobFile& file = job->files[position - 1];
+    if (auto emitted = emit_progress(window, file, position, total); !emitted) {
+      return shell::fail(std::move(emitted).error());
+    }
+    print_line("Compressing  - " + file.input_path);
+    if (file.copy_only) {
+      copy_unchanged(file, summary);
+    } else {
+      encode(window, file, summary);
+    }
+  }
+  return finish(std::move(summary), start, false);
+}
+
+}  // namespace commands

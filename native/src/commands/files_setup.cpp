@@ -1,0 +1,62 @@
+#include "commands/files_setup.h"
+
+#include <optional>
+#include <utility>
+
+#include "commands/job_state.h"
+#include "commands/media_classification.h"
+#include "commands/output_names.h"
+#include "platform/files.h"
+
+namespace commands {
+
+namespace {
+
+// Outputs must not land wherever the process happens to run.
+std::optional<std::string> output_folder_problem(const std::string& output_folder) {
+  if (output_folder.empty()) return "No output folder was given";
+  if (output_folder.front() != '/') {
+    return "The output folder is not an absolute path: " + output_folder;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+shell::Result<void> setup_files_job(const shell::WindowHandle& window,
+                                    const std::string& output_folder,
+                                    const std::vector<std::string>& file_paths,
+                                    CompressionSettings settings) {
+  if (auto problem = output_folder_problem(output_folder)) return shell::fail(*problem);
+
+  std::vector<JobFile> files;
+  std::unordered_set<std::string> given_outputs;
+  for (const std::string& path : file_paths) {
+    auto facts = platform::metadata(path);
+    if (!facts) return shell::fail(platform::display_text(facts.error()));
+    // Folders, also reached through a link, and special files are passed over.
+    if (facts.value().kind != platform::FileKind::file) continue;
+
+    const std::uint64_t size = facts.value().size;
+    const auto media = classify_media(window, path, size);
+    if (!media) continue;
+    std::string output = unique_output_path(path, output_folder, media->is_video, given_outputs);
+    given_outputs.insert(output);
+    files.push_back(JobFile{path, std::move(output), size, media->is_video, media->copy_only});
+  }
+
+  current_settings().replace(std::move(settings));
+  pending_job().replace(PendingJob{output_folder, std::move(files)});
+  return {};
+}
+
+std::string unique_output_path(std::string_view input_path, std::string_view output_folder,
+                               bool is_video, const std::unordered_set<std::string>& given) {
+  const auto stem = file_stem(final_name(input_path));
+  for (unsigned n = 0;; ++n) {
+    std::string candidate = join_path_text(output_folder, numbered_output_name(stem, n, is_video));
+    if (!given.contains(candidate) && !platform::metadata(candidate).ok()) return candidate;
+  }
+}
+
+}  // namespace commands

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "commands/records.h"
+#include "shell/core/result.h"
+#include "shell/core/window.h"
+
+namespace commands {
+
+// The body of setup_files_compression: one JobFile per chosen image or video, in the order
+// given, with free output names in the output folder; then the settings and the job are stored.
+// The first path whose metadata cannot be read ends the set-up with the error's display text,
+// and nothing is stored. The output folder must be an absolute path.
+shell::Result<void> setup_files_job(const shell::WindowHandle& window,
+                                    const std::string& output_folder,
+                                    const std::vector<std::string>& file_paths,
+                                    CompressionSettings settings);
+
+// The first output path in the folder, "stem.jpg", "stem(1).jpg", ... (".mp4" for a video), at
+// which nothing exists on the disk and which is not among the paths already given.
+std::string unique_output_path(std::string_view input_path, std::string_view output_folder,
+                               bool is_video, const std::unordered_set<std::string>& given);
+
+}  // namespace commands

@@ -1,0 +1,77 @@
+#include "commands/media_classification.h"
+
+#include <algorithm>
+
+#include "commands/job_state.h"
+#include "commands/media_tools.h"
+#include "platform/path_text.h"
+
+namespace commands {
+
+namespace {
+
+// KELVIN SIGN, whose lower case is the ASCII "k".
+constexpr std::string_view kelvin_sign = "\xE2\x84\xAA";
+
+bool is_listed(const auto& list, std::string_view extension) {
+  return std::find(list.begin(), list.end(), extension) != list.end();
+}
+
+bool video_is_copied(const shell::WindowHandle& window, std::string_view path, std::uint64_t size) {
+  const double duration = get_media_duration(window, std::filesystem::path(path)).value_or(0.0);
+  return duration > 0 && static_cast<double>(size) / duration < VIDEO_COPY_RATE_LIMIT;
+}
+
+}  // namespace
+
+std::optional<std::string_view> file_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::string_view file_stem(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return name;
+  return name.substr(0, dot);
+}
+
+std::string_view final_name(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> comparable_extension(std::string_view extension) {
+  if (!platform::is_valid_utf8(extension)) return std::nullopt;
+  std::string lowered;
+  lowered.reserve(extension.size());
+  for (std::size_t at = 0; at < extension.size(); ++at) {
+    const char byte = extension[at];
+    if (byte >= 'A' && byte <= 'Z') {
+      lowered += static_cast<char>(byte - 'A' + 'a');
+    } else if (extension.substr(at, kelvin_sign.size()) == kelvin_sign) {
+      lowered += 'k';
+      at += kelvin_sign.size() - 1;
+    } else {
+      lowered += byte;
+    }
+  }
+  return lowered;
+}
+
+std::optional<MediaClass> classify_media(const shell::WindowHandle& window, std::string_view path,
+                                         std::uint64_t size) {
+  const auto extension = file_extension(final_name(path));
+  if (!extension) return std::nullopt;
+  const auto lowered = comparable_extension(*extension);
+  if (!lowered) return std::nullopt;
+  if (is_listed(image_extensions(), *lowered)) {
+    return MediaClass{false, size < IMAGE_COPY_LIMIT_BYTES};
+  }
+  if (is_listed(VIDEO_EXTENSIONS, *lowered)) {
+    return MediaClass{true, video_is_copied(window, path, size)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace commands

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/core/window.h"
+
+namespace commands {
+
+// Images below this many bytes are copied unchanged.
+inline constexpr std::uint64_t IMAGE_COPY_LIMIT_BYTES = 204800;
+// Videos below this many bytes per second of playing time are copied unchanged.
+inline constexpr double VIDEO_COPY_RATE_LIMIT = 131072.0;
+inline constexpr std::array<std::string_view, 7> VIDEO_EXTENSIONS = {"mp4", "avi",  "mov", "mpg",
+                                                                     "mkv", "mpeg", "webm"};
+
+// The part of a final name after its last ".", or nothing when the name has no dot or its only
+// dot is the first character (".jpg"). The bytes are returned as they are.
+std::optional<std::string_view> file_extension(std::string_view name);
+
+// The final name without its extension (".jpg" stays ".jpg", "a.b.png" gives "a.b").
+std::string_view file_stem(std::string_view name);
+
+// The final name of a path text: what follows its last "/".
+std::string_view final_name(std::string_view path);
+
+// The extension lower-cased for comparison with the extension lists, or nothing when it is not
+// valid UTF-8. Only letters whose lower case is ASCII are changed: no other character lower-cases
+// to a text that could equal an entry of the lists.
+std::optional<std::string> comparable_extension(std::string_view extension);
+
+// An image or video, and whether it is only copied.
+struct MediaClass {
+  bool is_video = false;
+  bool copy_only = false;
+};
+
+// Decides whether the file at `path` (its bytes) is an image or a video and whether it is only
+// copied. The extension of the final name decides the kind (images first); a video's duration is
+// measured with mediainfo on the path itself. Nothing for any other file.
+std::optional<MediaClass> classify_media(const shell::WindowHandle& window, std::string_view path,
+                                         std::uint64_t size);
+
+}  // namespace commands

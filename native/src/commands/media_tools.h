@@ -1,0 +1,78 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os_error.h"
+#include "platform/process.h"
+#include "shell/core/result.h"
+#include "shell/core/window.h"
+
+namespace commands {
+
+// The scale filter of size "reduced": halves inputs of 2560 pixels or more on their long side,
+// brings those of 1280 to 2559 to 1280 on the long side, keeps smaller ones; dimensions even.
+inline constexpr std::string_view REDUCED_SCALE_FILTER =
+    R"(scale='if(gte(max(iw\,ih),2560),trunc(iw/2/2)*2,if(gte(max(iw\,ih),1280),if(gte(ih,iw),-2,1280),trunc(iw/2)*2))':'if(gte(max(iw\,ih),2560),trunc(ih/2/2)*2,if(gte(max(iw\,ih),1280),if(gte(ih,iw),1280,-2),trunc(ih/2)*2))')";
+static_assert(REDUCED_SCALE_FILTER.size() == 219);
+
+// The scale filter of size "original": the input's dimensions.
+inline constexpr std::string_view ORIGINAL_SCALE_FILTER = "scale=-1:-1";
+
+// The argument lists of the tools, without the program. run_ffmpeg appends "-loglevel" "error"
+// to the two encodings itself.
+std::vector<std::string> image_encoding_arguments(std::string input, std::string quality,
+                                                  std::string filter, std::string output);
+std::vector<std::string> video_encoding_arguments(std::string input, std::string crf,
+                                                  std::string filter, std::string preset,
+                                                  std::string output);
+std::vector<std::string> volume_measurement_arguments(std::string media);
+std::vector<std::string> audio_probe_arguments(std::string input);
+std::vector<std::string> duration_query_arguments(std::string media);
+
+// Paths as ffmpeg and ffprobe read them literally. A path is made absolute, so that no name can
+// read as an option ("-x"), standard input ("-") or a protocol ("a:b", "file:c"). A path that
+// still holds "%", which ffmpeg reads as an image-sequence pattern, is reached through a link
+// with a plain name in a private temporary folder, which goes away with this object.
+class LiteralPaths {
+ public:
+  // The argument that names this file.
+  shell::Result<std::string, platform::OsError> file(const std::filesystem::path& path);
+
+  // The argument that names `name` (plain characters only) inside this folder.
+  shell::Result<std::string, platform::OsError> entry(const std::filesystem::path& folder,
+                                                      const std::string& name);
+
+ private:
+  shell::Result<std::filesystem::path, platform::OsError> link_to(
+      const std::filesystem::path& target, const std::string& link_name);
+
+  std::optional<platform::TemporaryPath> links_;
+  int link_count_ = 0;
+};
+
+// The path's extension with its dot (".jpg") when it is made of ASCII letters and digits only;
+// empty otherwise.
+std::string plain_extension(const std::filesystem::path& path);
+
+// The media's duration in seconds, as mediainfo reports it; nothing when the tool cannot be
+// found or run, fails (its error text then goes to standard error), or prints no number, and
+// when the path is not valid UTF-8.
+std::optional<double> get_media_duration(const shell::WindowHandle& window,
+                                         const std::filesystem::path& media);
+
+// The text without Unicode white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// The first run of characters that are not Unicode white space; empty when there is none.
+std::string_view first_word(std::string_view text);
+
+// A decimal number as the tools print it: an optional sign, then digits with an optional
+// fraction and exponent, or inf, infinity or nan in any letter case. Nothing else: no blanks,
+// no separators, no unit.
+std::optional<double> parse_number(std::string_view text);
+
+}  // namespace commands

@@ -1,0 +1,33 @@
+#include "commands/output_names.h"
+
+#include "commands/media_classification.h"
+
+namespace commands {
+
+std::string_view output_extension(bool is_video) { return is_video ? "mp4" : "jpg"; }
+
+std::string with_output_extension(std::string_view path, bool is_video) {
+  const auto name = final_name(path);
+  const auto extension = file_extension(name);
+  std::string result(path.substr(0, path.size() - (extension ? extension->size() : 0)));
+  if (!extension) result += '.';
+  result += output_extension(is_video);
+  return result;
+}
+
+std::string numbered_output_name(std::string_view stem, unsigned n, bool is_video) {
+  std::string name(stem);
+  if (n > 0) name += "(" + std::to_string(n) + ")";
+  name += '.';
+  name += output_extension(is_video);
+  return name;
+}
+
+std::string join_path_text(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+}  // namespace commands

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace commands {
+
+// "mp4" for a video, "jpg" for an image, whatever the input's own extension.
+std::string_view output_extension(bool is_video);
+
+// The path text with its final name's extension replaced by the output extension, or the output
+// extension appended after a "." when the name has none.
+std::string with_output_extension(std::string_view path, bool is_video);
+
+// "stem.jpg" for n = 0, else "stem(n).jpg" (".mp4" for a video).
+std::string numbered_output_name(std::string_view stem, unsigned n, bool is_video);
+
+// The folder text and a name joined by "/", unless the folder is empty or already ends with one.
+std::string join_path_text(std::string_view folder, std::string_view name);
+
+}  // namespace commands

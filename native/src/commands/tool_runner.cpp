@@ -1,0 +1,66 @@
+#include "commands/tool_runner.h"
+
+#include <iostream>
+#include <utility>
+
+#include "commands/job_state.h"
+#include "platform/process.h"
+
+namespace commands {
+namespace {
+
+shell::Failure<CompressionError> io_error(platform::OsError error) {
+  return shell::fail(CompressionError{IoError{error}});
+}
+
+shell::Failure<CompressionError> command_failed(std::string message) {
+  return shell::fail(CompressionError{CommandFailed{std::move(message)}});
+}
+
+shell::Result<void, CompressionError> judge(const platform::ExitStatus& status) {
+  if (status.success()) return {};
+  std::cout << "----------------- TRIGGERED ERROR --------------" << std::endl;
+  return command_failed("FFmpeg process failed");
+}
+
+shell::Result<void, CompressionError> stop(platform::Child& encoder) {
+  std::cout << "---------------- COMPRESSION STOP CHILD --------------" << std::endl;
+  encoder.kill();  // a failure to kill is no different for the caller
+  return command_failed("Compression stopped by user");
+}
+
+}  // namespace
+
+shell::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandle& window) {
+  auto path = window->resolve_resource("resources/ffmpeg.exe");
+  if (!path) return shell::fail("Failed to resolve ffmpeg path: " + path.error());
+  return std::move(path).value();
+}
+
+shell::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& window,
+                                                 std::vector<std::string> arguments,
+                                                 const std::atomic<bool>& stop_requested) {
+  auto program = resolve_ffmpeg_path(window);
+  if (!program) return command_failed(program.error());
+  arguments.push_back("-loglevel");
+  arguments.push_back("error");
+
+  platform::SpawnOptions encoding;
+  encoding.program = program.value();
+  encoding.arguments = std::move(arguments);
+  auto started = platform::Child::spawn(encoding);
+  if (!started) return io_error(started.error());
+  platform::Child encoder = std::move(started).value();
+
+  for (;;) {
+    auto ended = encoder.try_wait();
+    if (!ended) return io_error(ended.error());
+    if (ended.value()) return judge(*ended.value());
+    if (commands::stop_requested(stop_requested)) return stop(encoder);
+    // Returns as soon as the encoder ends, so its end is seen at once.
+    auto waited = encoder.wait_for(POLL_INTERVAL);
+    if (!waited) return io_error(waited.error());
+  }
+}
+
+}  // namespace commands

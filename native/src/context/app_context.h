@@ -1,0 +1,17 @@
+#pragma once
+
+#include "shell/core/context.h"
+
+namespace context {
+
+inline constexpr const char* kProductName = "Pelquin";
+inline constexpr const char* kVersion = "0.10.0";
+inline constexpr const char* kIdentifier = "com.tarvenza.pelquin";
+
+// Assembles the build-time configuration, the package, the icon and the embedded assets.
+shell::Context build_app_context();
+
+// Body of the thread that builds the context at start-up.
+shell::Context context_creation_thread_main();
+
+}  // namespace context

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace context {
+
+inline constexpr int kDefaultWindowIconWidth = 32;
+inline constexpr int kDefaultWindowIconHeight = 32;
+
+// The icon the window shows: the 32 x 32 image of icons/icon.ico, decoded when the application is
+// built. Four bytes per pixel (red, green, blue, alpha; alpha not premultiplied), rows from top to
+// bottom. Defined in generated code; refer to it, do not copy it.
+extern const std::array<std::uint8_t, kDefaultWindowIconWidth * kDefaultWindowIconHeight * 4>
+    kDefaultWindowIconRgba;
+
+}  // namespace context

@@ -1,0 +1,295 @@
+#include "commands/compression_steps.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "commands/job_state.h"
+#include "commands/media_tools.h"
+#include "platform/process.h"
+#include "tool_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::FIND_OUTPUT;
+using testing_support::make_media;
+using testing_support::names_in;
+using testing_support::read_text;
+using testing_support::real_tool;
+using testing_support::real_tools_window;
+using testing_support::RECORD_CALL;
+using testing_support::StandInTools;
+using testing_support::TemporaryFolder;
+using Result = shell::Result<void, commands::CompressionError>;
+using List = std::vector<std::string>;
+
+std::string failure_text(const Result& result) {
+  if (result) return "success";
+  if (auto* failed = std::get_if<commands::CommandFailed>(&result.error())) return failed->message;
+  return "IoError";
+}
+
+// Every test leaves the settings at their defaults.
+class CompressionStepsTest : public ::testing::Test {
+ protected:
+  ~CompressionStepsTest() override {
+    commands::current_settings().replace(commands::default_compression_settings());
+  }
+
+  void use_settings(std::string quality, std::string size, std::string speed) {
+    commands::current_settings().replace({std::move(quality), std::move(size), std::move(speed)});
+  }
+
+  std::filesystem::path out() const { return folder_.path() / "out"; }
+
+  Result image(const std::filesystem::path& output) {
+    return commands::compress_image(tools_.window(), "/photos/in.png", output.native(), stop_);
+  }
+  Result video(const std::filesystem::path& output) {
+    return commands::compress_video(tools_.window(), "/videos/in.mov", output.native(), stop_);
+  }
+
+  // The stand-in encoder writes "encoded" to its output and ends with `ending`.
+  void encoder_that(const std::string& ending) {
+    tools_.write("ffmpeg.exe", std::string(RECORD_CALL) + FIND_OUTPUT +
+                                   "printf encoded > \"$output\"\n" + ending);
+  }
+
+  TemporaryFolder folder_;
+  StandInTools tools_;
+  std::atomic<bool> stop_{false};
+};
+
+TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
+  struct Case {
+    commands::CompressionSettings settings;
+    std::string image_quality, crf, filter, preset;
+  };
+  const std::string reduced(commands::REDUCED_SCALE_FILTER);
+  const Case cases[] = {
+      {{"best", "original", "fast"}, "4", "24", "scale=-1:-1", "medium"},
+      {{"great", "reduced", "fast"}, "7", "26", reduced, "medium"},
+      {{"great", "reduced", "super-fast"}, "7", "26", reduced, "fast"},
+      {{"good", "reduced", "ultra-fast"}, "10", "28", reduced, "faster"},
+      {{"Best", "Original", "Fast"}, "7", "26", reduced, "fast"},
+      {{"", "", ""}, "7", "26", reduced, "fast"},
+  };
+  encoder_that("exit 0\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings.quality + "/" + c.settings.size + "/" + c.settings.speed);
+    commands::current_settings().replace(c.settings);
+
+    ASSERT_TRUE(image(out() / "photo.jpg"));
+    List arguments = tools_.arguments("ffmpeg.exe");
+    ASSERT_EQ(arguments.size(), 10u);
+    const std::filesystem::path image_output = arguments[7];
+    EXPECT_EQ(arguments, (List{"-i", "/photos/in.png", "-q:v", c.image_quality, "-vf", c.filter,
+                               "-y", image_output.native(), "-loglevel", "error"}));
+
+    ASSERT_TRUE(video(out() / "clip.mp4"));
+    arguments = tools_.arguments("ffmpeg.exe");
+    ASSERT_EQ(arguments.size(), 26u);
+    const std::filesystem::path video_output = arguments[23];
+    EXPECT_EQ(arguments, (List{"-i",        "/videos/in.mov", "-c:v",     "libx264",
+                               "-pix_fmt",  "yuv420p",        "-crf",     c.crf,
+                               "-vf",       c.filter,         "-c:a",     "aac",
+                               "-b:a",      "128k",           "-ac",      "2",
+                               "-preset",   c.preset,         "-threads", "0",
+                               "-movflags", "+faststart",     "-y",       video_output.native(),
+                               "-loglevel", "error"}));
+
+    // The encoder wrote a hidden name beside the output, which now holds what it wrote.
+    for (const auto& [written, extension] :
+         {std::pair{image_output, ".jpg"}, std::pair{video_output, ".mp4"}}) {
+      EXPECT_EQ(written.parent_path(), out());
+      EXPECT_EQ(written.filename().native().rfind(".pelquin-", 0), 0u) << written;
+      EXPECT_EQ(written.extension(), extension);
+    }
+    EXPECT_EQ(names_in(out()), (std::set<std::string>{"photo.jpg", "clip.mp4"}));
+    EXPECT_EQ(read_text(out() / "photo.jpg"), "encoded");
+  }
+}
+
+TEST_F(CompressionStepsTest, MissingParentFoldersAreCreatedFirst) {
+  encoder_that("exit 0\n");
+  const auto output = out() / "a" / "b" / "photo.jpg";
+  ASSERT_TRUE(image(output));
+  EXPECT_EQ(read_text(output), "encoded");
+}
+
+TEST_F(CompressionStepsTest, AnOutputFolderThatIsAFileIsAnIoErrorBeforeAnyEncoder) {
+  encoder_that("exit 0\n");
+  std::ofstream(folder_.path() / "taken") << "a file";
+  auto result = image(folder_.path() / "taken" / "photo.jpg");
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(std::holds_alternative<commands::IoError>(result.error()));
+  EXPECT_FALSE(tools_.was_called("ffmpeg.exe"));
+}
+
+TEST_F(CompressionStepsTest, AFailedEncoderLeavesNoPartialOutputAndAnEarlierOutputIntact) {
+  encoder_that("exit 1\n");
+  std::filesystem::create_directories(out());
+  std::ofstream(out() / "earlier.mp4") << "earlier";
+  testing::internal::CaptureStdout();
+  auto fresh = video(out() / "clip.mp4");
+  auto replacing = video(out() / "earlier.mp4");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(failure_text(fresh), "FFmpeg process failed");
+  EXPECT_EQ(failure_text(replacing), "FFmpeg process failed");
+  EXPECT_EQ(names_in(out()), std::set<std::string>{"earlier.mp4"});
+  EXPECT_EQ(read_text(out() / "earlier.mp4"), "earlier");
+}
+
+TEST_F(CompressionStepsTest, AStoppedEncoderLeavesNoPartialOutputAndFreesTheSettings) {
+  encoder_that("exec sleep 30\n");
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(1500ms);
+    stop_ = true;
+  });
+  testing::internal::CaptureStdout();
+  auto result = video(out() / "clip.mp4");
+  testing::internal::GetCapturedStdout();
+  stopper.join();
+  EXPECT_EQ(failure_text(result), "Compression stopped by user");
+  EXPECT_TRUE(names_in(out()).empty());
+  EXPECT_TRUE(testing_support::process_gone(tools_.pid("ffmpeg.exe")));
+  EXPECT_EQ(commands::current_settings().copy(), commands::default_compression_settings());
+}
+
+TEST_F(CompressionStepsTest, AStopBeforeTheStartLeavesNoOutput) {
+  encoder_that("exec sleep 30\n");
+  stop_ = true;
+  testing::internal::CaptureStdout();
+  auto result = image(out() / "photo.jpg");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(failure_text(result), "Compression stopped by user");
+  EXPECT_TRUE(names_in(out()).empty());
+}
+
+TEST_F(CompressionStepsTest, AMissingEncoderIsAnIoErrorAndLeavesNoOutput) {
+  auto result = image(out() / "photo.jpg");
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(std::holds_alternative<commands::IoError>(result.error()));
+  EXPECT_TRUE(names_in(out()).empty());
+}
+
+TEST_F(CompressionStepsTest, AnUnresolvableEncoderIsACommandFailureAfterTheFolderIsMade) {
+  class WindowWithoutResources : public testing_support::RecordingWindow {
+    shell::Result<std::filesystem::path> resolve_resource(
+        const std::filesystem::path&) const override {
+      return shell::fail(std::string("no resource directory"));
+    }
+  };
+  auto result = commands::compress_image(std::make_shared<WindowWithoutResources>(),
+                                         "/photos/in.png", (out() / "photo.jpg").native(), stop_);
+  EXPECT_EQ(failure_text(result), "Failed to resolve ffmpeg path: no resource directory");
+  EXPECT_TRUE(std::filesystem::is_directory(out()));
+  EXPECT_TRUE(names_in(out()).empty());
+}
+
+// Width and height of a picture, read with the real ffprobe.
+std::pair<int, int> dimensions(const std::filesystem::path& picture) {
+  commands::LiteralPaths paths;
+  platform::SpawnOptions probe;
+  probe.program = real_tool("ffprobe.exe");
+  probe.arguments = {"-v",
+                     "error",
+                     "-show_entries",
+                     "stream=width,height",
+                     "-of",
+                     "csv=p=0",
+                     paths.file(picture).value()};
+  auto output = platform::run_to_end(std::move(probe));
+  if (!output) return {0, 0};
+  int width = 0, height = 0;
+  std::sscanf(output.value().standard_output.c_str(), "%d,%d", &width, &height);
+  return {width, height};
+}
+
+class RealEncoderTest : public CompressionStepsTest {
+ protected:
+  std::shared_ptr<testing_support::RecordingWindow> window_ = real_tools_window();
+};
+
+struct DimensionCase {
+  int width, height, reduced_width, reduced_height;
+};
+
+std::string size_of(const DimensionCase& c) {
+  return std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+
+TEST_F(RealEncoderTest, TheReducedFilterGivesTheDimensionTable) {
+  using Case = DimensionCase;
+  const Case cases[] = {{4000, 3000, 2000, 1500},
+                        {2560, 1440, 1280, 720},
+                        {2000, 1000, 1280, 640},
+                        {1000, 2000, 640, 1280},
+                        {1001, 801, 1000, 800}};
+  // All inputs from one run of the encoder: each run costs its start-up.
+  std::vector<std::string> making;
+  for (const auto& c : cases)
+    making.insert(making.end(), {"-f", "lavfi", "-i", "color=gray:s=" + size_of(c)});
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    making.insert(making.end(), {"-map", std::to_string(i), "-frames:v", "1", "-pix_fmt", "gray",
+                                 (folder_.path() / (size_of(cases[i]) + ".png")).native()});
+  }
+  make_media(making);
+
+  use_settings("good", "reduced", "fast");
+  for (const auto& c : cases) {
+    const auto input = folder_.path() / (size_of(c) + ".png");
+    const auto output = out() / (size_of(c) + ".jpg");
+    ASSERT_TRUE(commands::compress_image(window_, input.native(), output.native(), stop_));
+    EXPECT_EQ(dimensions(output), std::pair(c.reduced_width, c.reduced_height)) << size_of(c);
+  }
+}
+
+TEST_F(RealEncoderTest, AVideoIsEncodedToAPlayableMp4) {
+  const auto input = folder_.path() / "in.mkv";
+  make_media({"-f", "lavfi", "-i", "testsrc=size=160x120:duration=1", "-f", "lavfi", "-i",
+              "sine=duration=1", "-shortest", input.native()});
+  use_settings("good", "original", "ultra-fast");
+  const auto output = out() / "in.mp4";
+  ASSERT_TRUE(commands::compress_video(window_, input.native(), output.native(), stop_));
+  EXPECT_EQ(dimensions(output), std::pair(160, 120));
+  EXPECT_EQ(names_in(out()), std::set<std::string>{"in.mp4"});
+}
+
+TEST_F(RealEncoderTest, TrickyNamesReachTheEncoderLiterally) {
+  const auto source = folder_.path() / "source.jpg";
+  make_media({"-f", "lavfi", "-i", "color=red:s=64x48", "-frames:v", "1", source.native()});
+  const auto pattern_folder = folder_.path() / "100%d";
+  std::filesystem::create_directories(pattern_folder);
+  const std::string names[] = {
+      "-lead.jpg",         "a:b.jpg", "file:c.jpg", "x%03d.jpg", "sp ace 'q' \"dq\".jpg",
+      "\xff\xfe bytes.jpg"};
+
+  // Relative names, as a name starting with "-" or holding a colon is only read as an option or
+  // a protocol when it is not absolute.
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  for (const auto& name : names) {
+    std::filesystem::copy_file(source, name);
+    EXPECT_TRUE(commands::compress_image(window_, name, "out/" + name, stop_)) << name;
+  }
+  std::filesystem::current_path(saved);
+  // A folder holding "%" on the output side.
+  ASSERT_TRUE(commands::compress_image(window_, source.native(),
+                                       (pattern_folder / "x%03d.jpg").native(), stop_));
+
+  const std::set<std::string> expected(std::begin(names), std::end(names));
+  EXPECT_EQ(names_in(out()), expected);
+  EXPECT_EQ(names_in(pattern_folder), std::set<std::string>{"x%03d.jpg"});
+  EXPECT_EQ(dimensions(out() / "x%03d.jpg"), std::pair(64, 48));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/gtk/app_origin.h"
+#include "shell/gtk/bridge_protocol.h"
+#include "shell/gtk/navigation.h"
+
+namespace shell::gtk {
+namespace {
+
+TEST(BridgeCall, ReadsCommandAndArguments) {
+  auto call = parse_call(R"({"cmd":"scan_folder","args":{"folderPath":"/tmp/x"}})");
+  ASSERT_TRUE(call.ok());
+  EXPECT_EQ(call.value().command, "scan_folder");
+  EXPECT_EQ(call.value().arguments, nlohmann::json({{"folderPath", "/tmp/x"}}));
+
+  auto bare = parse_call(R"({"cmd":"stop_compression"})");
+  ASSERT_TRUE(bare.ok());
+  EXPECT_EQ(bare.value().arguments, nlohmann::json::object());
+}
+
+TEST(BridgeCall, RefusesWhatIsNoCall) {
+  for (const char* message : {"", "not json", "[1]", R"({"args":{}})", R"({"cmd":7})"}) {
+    EXPECT_FALSE(parse_call(message).ok()) << message;
+  }
+}
+
+TEST(BridgeCall, SplitsPluginCommands) {
+  auto target = plugin_target("plugin:fs|read_dir");
+  ASSERT_TRUE(target.has_value());
+  EXPECT_EQ(target->plugin, "fs");
+  EXPECT_EQ(target->command, "read_dir");
+
+  auto no_command = plugin_target("plugin:fs");
+  ASSERT_TRUE(no_command.has_value());
+  EXPECT_EQ(no_command->plugin, "fs");
+  EXPECT_EQ(no_command->command, "");
+
+  EXPECT_FALSE(plugin_target("scan_folder").has_value());
+  EXPECT_FALSE(plugin_target("Plugin:fs|stat").has_value());
+}
+
+TEST(BridgeCall, WrapsTheAnswerInOneEnvelope) {
+  EXPECT_EQ(answer_envelope(Outcome::Resolve, "null"), R"({"ok":true,"value":null})");
+  EXPECT_EQ(answer_envelope(Outcome::Reject, R"("Command nope not found")"),
+            R"({"ok":false,"error":"Command nope not found"})");
+}
+
+TEST(BridgePageScript, NamesTheWindowAndAppendsPluginScripts) {
+  auto script = page_script("ma\"in", {"", "window.first = 1;", "window.second = 2;"});
+  EXPECT_NE(script.find(R"(windowLabel: "ma\"in")"), std::string::npos);
+  EXPECT_EQ(script.find("WINDOW_LABEL"), std::string::npos);
+  auto first = script.find("window.first = 1;");
+  auto second = script.find("window.second = 2;");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(script.find("window.__shell"), first);
+  EXPECT_LT(first, second);
+}
+
+TEST(AppOrigin, KnowsItsOwnPages) {
+  EXPECT_TRUE(is_app_page("app://localhost/"));
+  EXPECT_TRUE(is_app_page("app://localhost"));
+  EXPECT_TRUE(is_app_page("app://localhost/dashboard?x=1"));
+  EXPECT_FALSE(is_app_page("app://localhost.evil/"));
+  EXPECT_FALSE(is_app_page("app://other/"));
+  EXPECT_FALSE(is_app_page("about:blank"));
+  EXPECT_FALSE(is_app_page("https://localhost/"));
+}
+
+TEST(AppOrigin, ServesTheStartPageAtTheRoot) {
+  EXPECT_EQ(window_start_url("index.html"), "app://localhost/");
+  EXPECT_EQ(window_start_url("/index.html"), "app://localhost/");
+  EXPECT_EQ(window_start_url("settings.html"), "app://localhost/settings.html");
+  EXPECT_EQ(window_start_url("https://example.com/"), "https://example.com/");
+}
+
+TEST(Navigation, KeepsTheViewOnTheAppAndHandsTheWebToTheSystem) {
+  struct Case {
+    const char* uri;
+    bool gesture;
+    NavigationVerdict verdict;
+  };
+  const std::vector<Case> cases = {
+      {"app://localhost/dashboard", false, NavigationVerdict::Stay},
+      {"APP://localhost/", false, NavigationVerdict::Stay},
+      {"about:blank", false, NavigationVerdict::Stay},
+      {"data:text/html,x", false, NavigationVerdict::Stay},
+      {"blob:app://localhost/1234", false, NavigationVerdict::Stay},
+      {"https://example.com/", true, NavigationVerdict::OpenOutside},
+      {"http://example.com/", true, NavigationVerdict::OpenOutside},
+      {"mailto:someone@example.com", true, NavigationVerdict::OpenOutside},
+      {"https://example.com/", false, NavigationVerdict::Refuse},
+      {"mailto:someone@example.com", false, NavigationVerdict::Refuse},
+      {"file:///etc/passwd", true, NavigationVerdict::Refuse},
+      {"javascript:alert(1)", true, NavigationVerdict::Refuse},
+      {"", true, NavigationVerdict::Refuse},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(judge_navigation(c.uri, c.gesture), c.verdict) << c.uri << " " << c.gesture;
+  }
+}
+
+}  // namespace
+}  // namespace shell::gtk

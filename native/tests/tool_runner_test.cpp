@@ -1,0 +1,132 @@
+#include "commands/tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "tool_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::process_gone;
+using testing_support::RECORD_CALL;
+using testing_support::StandInTools;
+
+// A window whose resource directory cannot be determined.
+class WindowWithoutResources : public testing_support::RecordingWindow {
+ public:
+  shell::Result<std::filesystem::path> resolve_resource(
+      const std::filesystem::path&) const override {
+    return shell::fail(std::string("No such file or directory (os error 2)"));
+  }
+};
+
+std::string failure_text(const shell::Result<void, commands::CompressionError>& result) {
+  if (result) return "success";
+  if (auto* failed = std::get_if<commands::CommandFailed>(&result.error())) return failed->message;
+  return "IoError";
+}
+
+class ToolRunnerTest : public ::testing::Test {
+ protected:
+  shell::Result<void, commands::CompressionError> run(std::vector<std::string> arguments = {"-i",
+                                                                                            "in"}) {
+    return commands::run_ffmpeg(tools_.window(), std::move(arguments), stop_);
+  }
+
+  // Runs with stdout captured; returns what the runner wrote there.
+  std::string run_capturing_output(shell::Result<void, commands::CompressionError>& result) {
+    testing::internal::CaptureStdout();
+    result = run();
+    return testing::internal::GetCapturedStdout();
+  }
+
+  StandInTools tools_;
+  std::atomic<bool> stop_{false};
+};
+
+TEST_F(ToolRunnerTest, ResolvesTheEncoderUnderTheResourceDirectory) {
+  auto path = commands::resolve_ffmpeg_path(tools_.window());
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path.value(), tools_.resources() / "ffmpeg.exe");
+}
+
+TEST_F(ToolRunnerTest, AnUnresolvablePathIsACommandFailureAndStartsNothing) {
+  auto window = std::make_shared<WindowWithoutResources>();
+  auto path = commands::resolve_ffmpeg_path(window);
+  ASSERT_FALSE(path);
+  EXPECT_EQ(path.error(), "Failed to resolve ffmpeg path: No such file or directory (os error 2)");
+  auto result = commands::run_ffmpeg(window, {"-i", "in"}, stop_);
+  EXPECT_EQ(failure_text(result),
+            "Failed to resolve ffmpeg path: No such file or directory (os error 2)");
+}
+
+TEST_F(ToolRunnerTest, AMissingEncoderIsAnIoError) {
+  auto result = run();
+  ASSERT_FALSE(result);
+  auto* io = std::get_if<commands::IoError>(&result.error());
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->error.code, ENOENT);
+}
+
+TEST_F(ToolRunnerTest, ExitCodeZeroIsSuccessAndTheLogLevelComesLast) {
+  tools_.write("ffmpeg.exe", std::string(RECORD_CALL) + "exit 0\n");
+  shell::Result<void, commands::CompressionError> result;
+  EXPECT_EQ(run_capturing_output(result), "");
+  EXPECT_TRUE(result);
+  EXPECT_EQ(tools_.arguments("ffmpeg.exe"),
+            (std::vector<std::string>{"-i", "in", "-loglevel", "error"}));
+}
+
+TEST_F(ToolRunnerTest, ANonZeroExitCodeIsTheFailureWithItsLine) {
+  for (const char* ending : {"exit 1\n", "exit 69\n", "kill -TERM $$\n"}) {
+    tools_.write("ffmpeg.exe", ending);
+    shell::Result<void, commands::CompressionError> result;
+    EXPECT_EQ(run_capturing_output(result), "----------------- TRIGGERED ERROR --------------\n");
+    EXPECT_EQ(failure_text(result), "FFmpeg process failed") << ending;
+  }
+}
+
+TEST_F(ToolRunnerTest, AnEncoderThatEndsIsNoticedAtOnce) {
+  tools_.write("ffmpeg.exe", "sleep 0.2\nexit 0\n");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(run());
+  // Waiting out a whole poll interval would take at least a second.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, commands::POLL_INTERVAL);
+}
+
+TEST_F(ToolRunnerTest, AStopRequestedBeforeTheStartKillsTheEncoderAtTheFirstLook) {
+  tools_.write("ffmpeg.exe", std::string(RECORD_CALL) + "exec sleep 30\n");
+  stop_ = true;
+  shell::Result<void, commands::CompressionError> result;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_capturing_output(result),
+            "---------------- COMPRESSION STOP CHILD --------------\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, commands::POLL_INTERVAL);
+  EXPECT_EQ(failure_text(result), "Compression stopped by user");
+  EXPECT_TRUE(stop_);  // only read, never cleared
+}
+
+TEST_F(ToolRunnerTest, AStopDuringTheRunKillsTheEncoderWithinAboutASecond) {
+  tools_.write("ffmpeg.exe", std::string(RECORD_CALL) + "exec sleep 30\n");
+  std::chrono::steady_clock::time_point requested;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(1500ms);
+    requested = std::chrono::steady_clock::now();
+    stop_ = true;
+  });
+  shell::Result<void, commands::CompressionError> result;
+  run_capturing_output(result);
+  auto returned = std::chrono::steady_clock::now();
+  stopper.join();
+  EXPECT_EQ(failure_text(result), "Compression stopped by user");
+  EXPECT_LT(returned - requested, 5s);  // one poll interval, with room for a busy machine
+  EXPECT_TRUE(process_gone(tools_.pid("ffmpeg.exe")));
+}
+
+}  // namespace

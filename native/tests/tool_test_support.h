@@ -1,0 +1,111 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "media_tree.h"
+#include "platform/process.h"
+#include "test_window.h"
+
+namespace testing_support {
+
+// The build's resources/ folder, which links the real ffmpeg.exe, ffprobe.exe and mediainfo.exe.
+inline std::filesystem::path real_tool(const std::string& name) {
+  return std::filesystem::path(PELQUIN_RESOURCE_DIR) / name;
+}
+
+// A window whose resource directory holds the real tools under resources/.
+inline std::shared_ptr<RecordingWindow> real_tools_window() {
+  return std::make_shared<RecordingWindow>();
+}
+
+// Makes a fixture with the real ffmpeg (for example from a lavfi source); throws when it fails.
+inline void make_media(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"-hide_banner", "-loglevel", "error", "-y"});
+  platform::SpawnOptions run;
+  run.program = real_tool("ffmpeg.exe");
+  run.arguments = std::move(arguments);
+  auto made = platform::run_to_end(std::move(run));
+  if (!made || !made.value().status.success()) {
+    throw std::runtime_error("ffmpeg could not make a fixture: " +
+                             (made ? made.value().standard_error : std::string("not started")));
+  }
+}
+
+// The names in a folder, hidden ones included.
+inline std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().native());
+  }
+  return names;
+}
+
+// True when no process runs under the id any more (a zombie waiting for a reaper counts as gone).
+inline bool process_gone(pid_t pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  auto state = stat.rfind(')');
+  return state != std::string::npos && stat.size() > state + 2 && stat[state + 2] == 'Z';
+}
+
+// Script lines for stand-in tools. Each tool records its arguments beside itself in
+// "<tool>.arguments" (separated by NUL bytes) and its process id in "<tool>.pid".
+inline constexpr const char* RECORD_CALL =
+    "printf '%s\\0' \"$@\" > \"$0.arguments\"\n"
+    "echo $$ > \"$0.pid\"\n";
+// Sets $output to the encoder's output argument (the third from the end, before "-loglevel").
+inline constexpr const char* FIND_OUTPUT = "eval \"output=\\${$(($# - 2))}\"\n";
+
+// A resource directory of stand-in tools: shell scripts under resources/ that a test writes.
+class StandInTools {
+ public:
+  StandInTools() : window_(std::make_shared<RecordingWindow>(folder_.path())) {
+    std::filesystem::create_directories(resources());
+  }
+
+  const std::shared_ptr<RecordingWindow>& window() const { return window_; }
+  std::filesystem::path resources() const { return folder_.path() / "resources"; }
+
+  // Writes resources/<tool> as an executable shell script with this body.
+  void write(const std::string& tool, const std::string& body) const {
+    std::filesystem::path path = resources() / tool;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+
+  bool was_called(const std::string& tool) const {
+    return std::filesystem::exists(resources() / (tool + ".arguments"));
+  }
+
+  // The arguments of the tool's last call.
+  std::vector<std::string> arguments(const std::string& tool) const {
+    std::string bytes = read_text(resources() / (tool + ".arguments"));
+    std::vector<std::string> arguments;
+    for (std::size_t start = 0; start < bytes.size();) {
+      std::size_t end = bytes.find('\0', start);
+      arguments.push_back(bytes.substr(start, end - start));
+      start = end + 1;
+    }
+    return arguments;
+  }
+
+  pid_t pid(const std::string& tool) const {
+    return static_cast<pid_t>(std::stol(read_text(resources() / (tool + ".pid"))));
+  }
+
+ private:
+  TemporaryFolder folder_;
+  std::shared_ptr<RecordingWindow> window_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,67 @@
+import { CirclePlus, X } from "lucide-react";
+import { Button } from "../../../components/Button";
+import { classNames } from "../../../lib/classNames";
+import { formatBytes } from "../../../lib/format";
+import { dropTargetClasses } from "./dropTarget";
+import { MediaBadge } from "./MediaBadge";
+import type { SelectedFile } from "./selectedFiles";
+
+interface FileListProps {
+  files: readonly SelectedFile[];
+  dragActive: boolean;
+  onPick: () => void;
+  onRemove: (path: string) => void;
+}
+
+/** Row keys: the path, numbered when a batch brought the same path twice. */
+function rowKeys(files: readonly SelectedFile[]): string[] {
+  const seen = new Map<string, number>();
+  return files.map(({ path }) => {
+    const count = seen.get(path) ?? 0;
+    seen.set(path, count + 1);
+    return count === 0 ? path : `${path}\u0000${count}`;
+  });
+}
+
+export function FileList({ files, dragActive, onPick, onRemove }: FileListProps) {
+  const keys = rowKeys(files);
+  return (
+    <div className="flex min-h-0 flex-1 flex-col p-4">
+      <div
+        onClick={onPick}
+        className={classNames(
+          "flex items-center gap-2 p-3",
+          dropTargetClasses(dragActive, "border-gray-200"),
+        )}
+      >
+        <CirclePlus size={20} className="text-gray-400" />
+        <span className="flex-1 text-sm text-gray-600">Add or Drop more here</span>
+        <Button variant="secondary" size="sm">
+          Add files
+        </Button>
+      </div>
+      <ul className="mt-3 min-h-0 flex-1 divide-y overflow-y-auto rounded-lg border bg-white">
+        {files.map((file, index) => (
+          <li key={keys[index]} className="flex items-center gap-3 px-3 py-2">
+            <MediaBadge type={file.type} size={16} className="p-1.5" />
+            <span className="min-w-0 flex-1 truncate text-sm" title={file.name}>
+              {file.name}
+            </span>
+            <span className="text-xs text-gray-600">{formatBytes(file.size)}</span>
+            <button
+              type="button"
+              title="Remove"
+              onClick={() => onRemove(file.path)}
+              className="rounded-full p-1 text-gray-400 transition-colors hover:bg-red-50 hover:text-red-600"
+            >
+              <X size={16} />
+            </button>
+          </li>
+        ))}
+      </ul>
+      <p className="mt-3 rounded-lg bg-gray-50 p-3 text-xs text-gray-500">
+        Note: If a file can't be compressed any further, it will be simply copied
+      </p>
+    </div>
+  );
+}

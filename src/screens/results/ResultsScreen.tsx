@@ -1,0 +1,127 @@
+import { BadgeCheck, CircleCheck, FolderCheck } from "lucide-react";
+import { motion } from "motion/react";
+import { useEffect, useState } from "react";
+import { useNavigate } from "react-router";
+import { Path, useNavigationState } from "../../app/navigation";
+import { revealItemInDir, type CompressionSummary } from "../../bridge";
+import { Button } from "../../components/Button";
+import { Card, CardContent } from "../../components/Card";
+import { ConfirmDialog } from "../../components/ConfirmDialog";
+import { formatBytes, formatDuration } from "../../lib/format";
+import { growIn, riseIn } from "../shared/motion";
+
+export const ALREADY_COMPRESSED_MESSAGE =
+  "Sorry! All the files were already compressed. Pelquin can't compress any further without compromising the quality.";
+
+export function ResultsScreen() {
+  const { results } = useNavigationState();
+  const navigate = useNavigate();
+  const missing = results === undefined || results === null;
+
+  // Entered only from the compression screen, which always passes a summary.
+  useEffect(() => {
+    if (missing) navigate(Path.dashboard);
+  }, [missing, navigate]);
+
+  if (missing) return null;
+  return <Results results={results} />;
+}
+
+/** Nothing was compressed, files were copied, and the user did not stop the run. */
+function onlyCopied(results: CompressionSummary): boolean {
+  return (
+    results.stopped_manually !== true &&
+    !(results.compressed_images > 0) &&
+    !(results.compressed_videos > 0) &&
+    results.copied_files > 0
+  );
+}
+
+interface ValueProps {
+  label: string;
+  children: string;
+  className?: string;
+}
+
+function Value({ label, children, className }: ValueProps) {
+  return (
+    <div>
+      <p className="text-sm text-gray-500">{label}</p>
+      <p className={className ?? "font-medium"}>{children}</p>
+    </div>
+  );
+}
+
+function Results({ results }: { results: CompressionSummary }) {
+  const navigate = useNavigate();
+  const [popupOpen, setPopupOpen] = useState(false);
+
+  useEffect(() => {
+    if (onlyCopied(results)) setPopupOpen(true);
+  }, [results]);
+
+  const copied =
+    results.copied_files > 0
+      ? `${results.copied_files} (${formatBytes(results.copied_files_size)})`
+      : `${results.copied_files} `;
+
+  return (
+    <div className="flex h-full flex-col items-center justify-center p-4">
+      <motion.div className="mb-4 text-accent" {...growIn}>
+        <BadgeCheck size={80} aria-hidden="true" />
+      </motion.div>
+      <motion.h1 className="mb-6 text-2xl font-bold" {...riseIn(0.2)}>
+        Compression Complete!
+      </motion.h1>
+      <motion.div className="w-full max-w-lg" {...riseIn(0.4)}>
+        <Card>
+          <CardContent>
+            <div className="grid grid-cols-2 gap-4">
+              <Value label="Original Size">{formatBytes(results.original_size)}</Value>
+              <Value label="Compressed Size" className="font-medium text-accent">
+                {formatBytes(results.compressed_size)}
+              </Value>
+              <Value label="Images Compressed">{String(results.compressed_images)}</Value>
+              <Value label="Videos Compressed">{String(results.compressed_videos)}</Value>
+              <Value label="Files Copied">{copied}</Value>
+              <Value label="Time Taken">{formatDuration(results.time_taken)}</Value>
+            </div>
+            <div className="mt-4 flex justify-between border-t pt-4">
+              <span>Space Saved</span>
+              <span className="font-bold text-success">
+                {formatBytes(results.original_size - results.compressed_size)}
+              </span>
+            </div>
+          </CardContent>
+        </Card>
+        <div className="mt-6 flex gap-4">
+          <Button
+            variant="outline"
+            size="md"
+            className="flex-1"
+            icon={<FolderCheck size={18} />}
+            onClick={() => void revealItemInDir(results.compressed_folder).catch(() => undefined)}
+          >
+            Open Folder
+          </Button>
+          <Button
+            variant="primary"
+            size="md"
+            className="flex-1"
+            icon={<CircleCheck size={16} />}
+            onClick={() => navigate(Path.dashboard)}
+          >
+            Done
+          </Button>
+        </div>
+      </motion.div>
+      <ConfirmDialog
+        open={popupOpen}
+        title="Already Compressed"
+        message={ALREADY_COMPRESSED_MESSAGE}
+        positiveLabel="Got it"
+        onClose={() => setPopupOpen(false)}
+      />
+    </div>
+  );
+}
