@@ -2,7 +2,7 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { type RunningApp, startApp, waitForPage } from "./support/app";
+import { invoke, type RunningApp, startApp, waitForPage } from "./support/app";
 import { dragFiles } from "./support/x11";
 
 describe("files dropped on the window", () => {
@@ -45,5 +45,19 @@ describe("files dropped on the window", () => {
     });
     expect(await app.session.url()).toMatch(/^app:\/\/localhost\//);
     expect(await app.session.evaluate("return window.samePage")).toBe(true);
+
+    // The dropped files, and only they, become readable outside the Downloads scope.
+    const notDropped = join(folder, "left behind.jpg");
+    writeFileSync(notDropped, "x");
+    for (const file of files) {
+      expect(await invoke(app.session, "plugin:fs|stat", { path: file })).toMatchObject({
+        ok: true,
+        value: { isFile: true, size: 1 },
+      });
+    }
+    expect(await invoke(app.session, "plugin:fs|stat", { path: notDropped })).toMatchObject({
+      ok: false,
+      error: `forbidden path: ${notDropped}`,
+    });
   });
 });

@@ -7,13 +7,30 @@ export const projectRoot = resolve(import.meta.dirname, "../..");
 export const appBinary = resolve(projectRoot, process.env.PELQUIN_BINARY ?? "build/release/pelquin");
 const artifactsDir = join(projectRoot, "e2e", "artifacts");
 
-/** Fresh per-user folders, so that the app's storage starts empty and stays out of $HOME. */
+/**
+ * Fresh per-user folders, so that the app's storage starts empty and stays out of $HOME: its
+ * Downloads folder is `downloadsOf` them (named in the XDG user-dirs file).
+ */
 export function freshUserDirs(): string {
-  return mkdtempSync(join(tmpdir(), "pelquin-e2e-"));
+  const userDirs = mkdtempSync(join(tmpdir(), "pelquin-e2e-"));
+  mkdirSync(downloadsOf(userDirs), { recursive: true });
+  mkdirSync(join(userDirs, "config"), { recursive: true });
+  writeFileSync(
+    join(userDirs, "config", "user-dirs.dirs"),
+    `XDG_DOWNLOAD_DIR="${downloadsOf(userDirs)}"\n`,
+  );
+  return userDirs;
+}
+
+/** The Downloads folder of the app started with these user folders. */
+export function downloadsOf(userDirs: string): string {
+  return join(userDirs, "Downloads");
 }
 
 export type RunningApp = {
   session: Session;
+  /** The app's Downloads folder. */
+  downloads: string;
   /** The app's process id. */
   pid: number;
   close: () => Promise<void>;
@@ -56,6 +73,7 @@ export async function startApp(userDirs = freshUserDirs()): Promise<RunningApp> 
     const pid = appProcess(driver.process.pid ?? -1);
     return {
       session,
+      downloads: downloadsOf(userDirs),
       pid,
       close: async () => {
         await session.delete().catch(() => undefined);

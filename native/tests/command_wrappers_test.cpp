@@ -249,7 +249,6 @@ struct ChildChecks {
     std::fprintf(stderr, "%s: %s\n", what.c_str(), answer.json.c_str());
     require(answer.outcome == outcome && std::regex_match(answer.json, std::regex(pattern)), what);
   }
-  [[noreturn]] void exit() { std::exit(ok ? 0 : 1); }
 };
 
 template <typename Slot>
@@ -266,7 +265,7 @@ const std::string kTaskFailure = R"(^"task \d+ failed with message \\"the lock o
 const std::string kNumber = "^[0-9]+$";
 
 // Runs in a fresh process: the settings lock is left failed there.
-void calls_with_a_failed_settings_lock() {
+bool calls_with_a_failed_settings_lock() {
   ChildChecks checks;
   TemporaryFolder folder;
   auto window = std::make_shared<RecordingWindow>();
@@ -296,11 +295,11 @@ void calls_with_a_failed_settings_lock() {
       Outcome::Resolve, kNumber, "size");
   checks.require_match(call("stop_compression", json::object(), window), Outcome::Resolve, "^null$",
                        "stop");
-  checks.exit();
+  return checks.ok;
 }
 
 // Runs in a fresh process: the job lock is left failed there.
-void calls_with_a_failed_job_lock() {
+bool calls_with_a_failed_job_lock() {
   ChildChecks checks;
   TemporaryFolder folder;
   auto window = std::make_shared<RecordingWindow>();
@@ -326,14 +325,14 @@ void calls_with_a_failed_job_lock() {
   checks.require_match(
       call("get_folder_size", json{{"folderPath", folder.path().string()}}, window),
       Outcome::Resolve, kNumber, "size");
-  checks.exit();
+  return checks.ok;
 }
 
 TEST(CommandWrappersDeathTest, AFailedLockFailsItsCallersOnlyAndLaterCallsAreAnswered) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(calls_with_a_failed_settings_lock(), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(std::exit(calls_with_a_failed_settings_lock() ? 0 : 1), ::testing::ExitedWithCode(0),
               "start: \"task [0-9]+ failed with message");
-  EXPECT_EXIT(calls_with_a_failed_job_lock(), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(std::exit(calls_with_a_failed_job_lock() ? 0 : 1), ::testing::ExitedWithCode(0),
               "scan: \"task [0-9]+ failed with message");
 }
 

@@ -55,8 +55,11 @@ class ObservedWindow : public RecordingWindow {
 
   shell::Result<void> emit(std::string_view event, std::string payload) override {
     const json progress = json::parse(payload);
-    std::cout << "event " << progress["current"] << "/" << progress["total"] << std::endl;
-    if (before_event) before_event(progress["current"].get<std::uint64_t>());
+    const auto current = progress["current"].get<std::uint64_t>();
+    const auto total = progress["total"].get<std::uint64_t>();
+    std::cout << ("event " + std::to_string(current) + "/" + std::to_string(total) + "\n")
+              << std::flush;
+    if (before_event) before_event(current);
     return RecordingWindow::emit(event, std::move(payload));
   }
 
@@ -354,7 +357,9 @@ TEST_F(StandInJob, StopRequests) {
     EXPECT_TRUE(fs::is_directory(out_));
     EXPECT_EQ(names_in(out_), finished);
     for (const auto& name : finished) EXPECT_EQ(read_text(out_ / name), "encoded " + name);
-    if (reached == 0) EXPECT_FALSE(fs::exists(tools_.resources() / "log")) << "no encoder ran";
+    if (reached == 0) {
+      EXPECT_FALSE(fs::exists(tools_.resources() / "log")) << "no encoder ran";
+    }
     expect_state_reset();
 
     // The request is gone: a job stored now runs to its end.

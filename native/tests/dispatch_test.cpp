@@ -41,11 +41,10 @@ TEST(DispatchCommand, StopsSetOnlyTheirOwnFlagAndAnswerNullEveryTime) {
     std::atomic<bool>* own;
     std::atomic<bool>* other;
   };
-  for (auto [name, own, other] :
-       {Case{"stop_folder_scan", &commands::scan_cancel_requested,
-             &commands::compression_cancel_requested},
-        Case{"stop_compression", &commands::compression_cancel_requested,
-             &commands::scan_cancel_requested}}) {
+  for (auto [name, own, other] : {Case{"stop_folder_scan", &commands::scan_cancel_requested,
+                                       &commands::compression_cancel_requested},
+                                  Case{"stop_compression", &commands::compression_cancel_requested,
+                                       &commands::scan_cancel_requested}}) {
     clear_flags();
     for (int repeat = 0; repeat < 2; ++repeat) {
       AnswerRecorder recorder;
@@ -64,6 +63,7 @@ TEST(DispatchCommand, StopsSetOnlyTheirOwnFlagAndAnswerNullEveryTime) {
 }
 
 TEST(DispatchCommand, AsynchronousCommandsAreHandledAndAnsweredOnce) {
+  commands::pending_job().replace(std::nullopt);  // no job left by another test is run
   for (const char* name :
        {"scan_folder", "get_folder_size", "setup_files_compression", "start_compression"}) {
     AnswerRecorder recorder;

@@ -174,7 +174,9 @@ TEST_F(MediaDurationTest, ReadsMillisecondsAsSeconds) {
     answer(c.printed, "", 0);
     auto seconds = duration();
     EXPECT_EQ(seconds.has_value(), c.seconds.has_value()) << '"' << c.printed << '"';
-    if (seconds && c.seconds) EXPECT_DOUBLE_EQ(*seconds, *c.seconds) << c.printed;
+    if (seconds && c.seconds) {
+      EXPECT_DOUBLE_EQ(*seconds, *c.seconds) << c.printed;
+    }
   }
   EXPECT_EQ(tools_.arguments("mediainfo.exe"),
             (std::vector<std::string>{"--Output=General;%Duration%", "/videos/clip.mp4"}));

@@ -30,18 +30,29 @@ TEST(EventListeners, DeliverOnlyListenedEventsInOrder) {
   listeners.add("a:x", 1);  // once only
   std::vector<Emission> batch = {{"a:x", "1"}, {"nobody", "2"}, {"b:y", R"({"k":[3]})"}};
   EXPECT_EQ(listeners.delivery_script(batch),
-            R"(window.__shell&&window.__shell.deliver([["a:x",1,[1,2]],["b:y",{"k":[3]},[3]]]))");
+            R"(window.__shell.deliver([["a:x",[1,2],[1]],["b:y",[3],[{"k":[3]}]]]))");
 
   listeners.remove("a:x", 1);
   listeners.remove("b:y", 3);
   listeners.remove("never", 9);
   EXPECT_TRUE(listeners.has("a:x"));
   EXPECT_FALSE(listeners.has("b:y"));
-  EXPECT_EQ(listeners.delivery_script(batch),
-            R"(window.__shell&&window.__shell.deliver([["a:x",1,[2]]]))");
+  EXPECT_EQ(listeners.delivery_script(batch), R"(window.__shell.deliver([["a:x",[2],[1]]]))");
 
   listeners.clear();
   EXPECT_EQ(listeners.delivery_script(batch), "");
+}
+
+// A run of one event, also across events nobody listens to, is one entry; another event between
+// starts a new one, so the order holds.
+TEST(EventListeners, DeliverRunsOfOneEventAsOneEntry) {
+  EventListeners listeners;
+  listeners.add("p", 1);
+  listeners.add("q", 2);
+  std::vector<Emission> batch = {{"p", "1"}, {"p", "2"}, {"nobody", "0"}, {"p", "3"},
+                                 {"q", "4"}, {"p", "5"}, {"p", "6"}};
+  EXPECT_EQ(listeners.delivery_script(batch),
+            R"(window.__shell.deliver([["p",[1],[1,2,3]],["q",[2],[4]],["p",[1],[5,6]]]))");
 }
 
 // The test thread plays the main thread: it turns the default main context by hand.

@@ -28,10 +28,10 @@ export const PluginCommand = {
 } as const;
 
 export const ShellEventName = {
-  closeRequested: "window:close-requested",
-  dragEnter: "drag-drop:enter",
-  dragLeave: "drag-drop:leave",
-  drop: "drag-drop:drop",
+  closeRequested: "shell:close-requested",
+  dragEnter: "shell:drag-enter",
+  dragLeave: "shell:drag-leave",
+  drop: "shell:drag-drop",
 } as const;
 
 /** The shell's base-directory numbers; the page uses only Downloads. */

@@ -66,9 +66,9 @@ describe("plug-in operations", () => {
     const shell = installFakeShell();
     const onPayload = vi.fn();
     const release = await onDrop(onPayload);
-    shell.emit("drag-drop:drop", { paths: ["/a.jpg"], position: { x: 1, y: 2 } });
+    shell.emit("shell:drag-drop", { paths: ["/a.jpg"], position: { x: 1, y: 2 } });
     await release();
-    shell.emit("drag-drop:drop", { paths: ["/b.jpg"] });
+    shell.emit("shell:drag-drop", { paths: ["/b.jpg"] });
     expect(onPayload.mock.calls).toEqual([[{ paths: ["/a.jpg"], position: { x: 1, y: 2 } }]]);
   });
 });
@@ -86,7 +86,7 @@ describe("close request", () => {
       await settle();
       if (prevent) request.preventDefault();
     });
-    shell.emit("window:close-requested", null);
+    shell.emit("shell:close-requested", null);
     await settle();
     await settle();
     expect(destroys(shell)).toBe(destroyed);
@@ -97,7 +97,7 @@ describe("close request", () => {
     await onCloseRequested(() => {
       throw new Error("dialog failed");
     });
-    shell.emit("window:close-requested", null);
+    shell.emit("shell:close-requested", null);
     await settle();
     expect(destroys(shell)).toBe(1);
   });

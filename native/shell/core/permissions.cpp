@@ -188,7 +188,10 @@ Result<void> PermissionAuthority::admit_url(std::string_view url) const {
 }
 
 Result<void> PermissionAuthority::admit_shell_open(std::string_view target) const {
-  static const std::regex kOpenable(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
+  // The default pattern "^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+" in its equivalent form
+  // without repetition: std::regex recurses once per repeated character, so a long target
+  // would overflow the stack.
+  static const std::regex kOpenable(R"(^(mailto:|tel:|https?://)\w.)");
   if (!std::regex_search(target.begin(), target.end(), kOpenable)) {
     return fail("forbidden open target: " + std::string(target));
   }

@@ -16,7 +16,7 @@ namespace shell::gtk {
 
 AppWindow::AppWindow(const WindowConfig& config, const Context& context, Options options,
                      WindowHost host)
-    : label_(config.label),
+    : config_(config),
       host_(std::move(host)),
       handle_(std::make_shared<PageWindow>(config.label, queue_)) {
   web_context_ = create_web_context(context, config.incognito);
@@ -29,9 +29,13 @@ AppWindow::AppWindow(const WindowConfig& config, const Context& context, Options
   window_ = create_gtk_window(config, context.default_window_icon);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (config.drag_drop_enabled) {
-    make_drop_target(window_, GTK_WIDGET(view_), [this](std::string_view event, std::string json) {
-      emit(event, std::move(json));
-    });
+    // Dropped files become readable for the file-system plug-in, like files picked in a dialog.
+    make_drop_target(
+        window_, GTK_WIDGET(view_),
+        [this](std::string_view event, std::string json) { emit(event, std::move(json)); },
+        [&permissions = context.permissions](const std::vector<std::filesystem::path>& paths) {
+          permissions.admit_for_reading(paths);
+        });
   }
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroyed), this);

@@ -37,7 +37,9 @@ class AppWindow {
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
-  const std::string& label() const { return label_; }
+  const std::string& label() const { return config_.label; }
+  // The configuration the window was built from.
+  const WindowConfig& config() const { return config_; }
   bool is_open() const { return window_ != nullptr; }
   // Null once the window is destroyed.
   GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
@@ -60,7 +62,7 @@ class AppWindow {
 
   void deliver(const std::vector<Emission>& batch);
 
-  std::string label_;
+  WindowConfig config_;
   WindowHost host_;
   std::shared_ptr<EmissionQueue> queue_ = std::make_shared<EmissionQueue>();
   WindowHandle handle_;

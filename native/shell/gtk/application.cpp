@@ -19,6 +19,8 @@ Application::Application(Context context, std::vector<std::unique_ptr<Plugin>> p
     : context_(std::move(context)), handler_(handler) {
   plugins_.push_back(event_plugin());
   plugins_.push_back(window_plugin());
+  plugins_.push_back(path_plugin());
+  plugins_.push_back(app_plugin());
   for (auto& plugin : plugins) plugins_.push_back(std::move(plugin));
 }
 
@@ -56,6 +58,10 @@ AppWindow* Application::find_window(std::string_view label) const {
 }
 
 void Application::handle_call(AppWindow& window, Invocation invocation) {
+  if (auto admitted = admit_call(window, invocation); !admitted) {
+    invocation.answer.reject_text(admitted.error());
+    return;
+  }
   if (plugin_target(invocation.command)) {
     call_plugin(window, std::move(invocation));
   } else {
@@ -64,10 +70,6 @@ void Application::handle_call(AppWindow& window, Invocation invocation) {
 }
 
 void Application::call_plugin(AppWindow& window, Invocation invocation) {
-  if (auto admitted = admit_plugin_call(window, invocation); !admitted) {
-    invocation.answer.reject_text(admitted.error());
-    return;
-  }
   auto target = *plugin_target(invocation.command);
   const Plugin* plugin = find_plugin(target.plugin);
   const PluginCommand* command = plugin ? plugin->find(target.command) : nullptr;
@@ -84,10 +86,12 @@ void Application::call_application(Invocation invocation) {
   invocation.answer.reject_text(not_found(invocation.command));
 }
 
-// Where the window's grants admit or refuse a plug-in call, before any plug-in runs. Not checked
-// yet: every plug-in call passes.
-Result<void> Application::admit_plugin_call(const AppWindow&, const Invocation&) const {
-  return {};
+// The window's grants decide a call before any plug-in or command runs; the caller's origin is
+// that of the page the view shows now.
+Result<void> Application::admit_call(const AppWindow& window, const Invocation& invocation) const {
+  const char* uri = window.web_view() ? webkit_web_view_get_uri(window.web_view()) : nullptr;
+  const Caller caller{origin_of_page(uri ? uri : ""), window.label(), invocation.webview_label};
+  return context_.permissions.authorize(caller, invocation.command);
 }
 
 const Plugin* Application::find_plugin(std::string_view name) const {

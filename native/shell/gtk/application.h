@@ -34,7 +34,7 @@ class Application {
   void handle_call(AppWindow& window, Invocation invocation);
   void call_plugin(AppWindow& window, Invocation invocation);
   void call_application(Invocation invocation);
-  Result<void> admit_plugin_call(const AppWindow& window, const Invocation& invocation) const;
+  Result<void> admit_call(const AppWindow& window, const Invocation& invocation) const;
   const Plugin* find_plugin(std::string_view name) const;
   std::string page_script(std::string_view window_label) const;
   void window_closed();

@@ -7,7 +7,8 @@ constexpr std::string_view kPluginPrefix = "plugin:";
 
 // Defines window.__shell: invoke(cmd, args) settles with the answer's value or rejects with the
 // error value itself; listen(event, handler) resolves to the unlisten function; deliver(batch)
-// is how the native side hands events to the listeners.
+// is how the native side hands events to the listeners, as [event, [listener ids], [payloads]]
+// entries.
 constexpr std::string_view kBridgeScript = R"js(
 (() => {
   if (window.__shell) return;
@@ -33,14 +34,16 @@ constexpr std::string_view kBridgeScript = R"js(
     };
   };
   const deliver = (batch) => {
-    for (const [event, payload, ids] of batch) {
-      for (const id of ids) {
-        const handler = handlers.get(id);
-        if (!handler) continue;
-        try {
-          handler({ event, id, payload });
-        } catch (error) {
-          console.error(error);
+    for (const [event, ids, payloads] of batch) {
+      for (const payload of payloads) {
+        for (const id of ids) {
+          const handler = handlers.get(id);
+          if (!handler) continue;
+          try {
+            handler({ event, id, payload });
+          } catch (error) {
+            console.error(error);
+          }
         }
       }
     }

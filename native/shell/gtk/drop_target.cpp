@@ -10,6 +10,7 @@ namespace {
 
 struct DropTarget {
   EmitWindowEvent emit;
+  DroppedPaths dropped;
   bool inside = false;
 };
 
@@ -19,17 +20,23 @@ std::string dump(const nlohmann::json& json) {
 
 nlohmann::json position(int x, int y) { return {{"x", x}, {"y", y}}; }
 
-nlohmann::json dropped_paths(GtkSelectionData* selection) {
-  auto paths = nlohmann::json::array();
+std::vector<std::filesystem::path> dropped_paths(GtkSelectionData* selection) {
+  std::vector<std::filesystem::path> paths;
   gchar** uris = gtk_selection_data_get_uris(selection);
   for (gchar** uri = uris; uri && *uri; ++uri) {
     gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
     if (!path) continue;
-    paths.push_back(platform::utf8_lossy(path));
+    paths.emplace_back(path);
     g_free(path);
   }
   g_strfreev(uris);
   return paths;
+}
+
+nlohmann::json path_texts(const std::vector<std::filesystem::path>& paths) {
+  auto texts = nlohmann::json::array();
+  for (const auto& path : paths) texts.push_back(platform::utf8_lossy(path.native()));
+  return texts;
 }
 
 gboolean on_motion(GtkWidget*, GdkDragContext*, int x, int y, guint, gpointer data) {
@@ -53,17 +60,19 @@ void on_data(GtkWidget*, GdkDragContext*, int x, int y, GtkSelectionData* select
              gpointer data) {
   auto& target = *static_cast<DropTarget*>(data);
   target.inside = false;
-  target.emit(kDragDropEvent,
-              dump({{"paths", dropped_paths(selection)}, {"position", position(x, y)}}));
+  auto paths = dropped_paths(selection);
+  target.dropped(paths);
+  target.emit(kDragDropEvent, dump({{"paths", path_texts(paths)}, {"position", position(x, y)}}));
 }
 
 }  // namespace
 
-void make_drop_target(GtkWidget* window, GtkWidget* web_view, EmitWindowEvent emit) {
+void make_drop_target(GtkWidget* window, GtkWidget* web_view, EmitWindowEvent emit,
+                      DroppedPaths dropped) {
   static GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_dest_unset(web_view);
   gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, &uri_list, 1, GDK_ACTION_COPY);
-  auto* target = new DropTarget{std::move(emit)};
+  auto* target = new DropTarget{std::move(emit), std::move(dropped)};
   g_signal_connect(window, "drag-motion", G_CALLBACK(on_motion), target);
   g_signal_connect(window, "drag-leave", G_CALLBACK(on_leave), target);
   g_signal_connect_data(

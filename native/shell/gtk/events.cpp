@@ -34,22 +34,31 @@ bool EventListeners::has(std::string_view event) const {
 
 void EventListeners::clear() { by_event_.clear(); }
 
-// The batch is a literal array of [event, payload, [listener ids]]: names are plain ASCII and
-// payloads are checked JSON when emitted, so both go in as they are.
+// Every listened-to event of the batch in one call of the page's deliver, with an entry
+// [event, [listener ids], [payloads...]] per run of the same event. The call stays a bare
+// "name.name(literal)", which the page's engine reads as plain data, much faster than as code.
+// Names are plain ASCII and payloads are checked JSON when emitted, so both go in as they are.
 std::string EventListeners::delivery_script(const std::vector<Emission>& batch) const {
   std::string script;
+  const std::string* run = nullptr;  // the event of the entry being written
   for (const auto& emission : batch) {
     auto listeners = by_event_.find(emission.event);
     if (listeners == by_event_.end()) continue;
-    script += script.empty() ? "window.__shell&&window.__shell.deliver([" : ",";
-    script += "[\"" + emission.event + "\"," + emission.payload + ",[";
-    for (std::size_t i = 0; i < listeners->second.size(); ++i) {
-      if (i > 0) script += ',';
-      script += std::to_string(listeners->second[i]);
+    if (run && *run == emission.event) {
+      script += ',';
+    } else {
+      script += run ? "]]," : "window.__shell.deliver([";
+      script += "[\"" + emission.event + "\",[";
+      for (std::size_t i = 0; i < listeners->second.size(); ++i) {
+        if (i > 0) script += ',';
+        script += std::to_string(listeners->second[i]);
+      }
+      script += "],[";
+      run = &emission.event;
     }
-    script += "]]";
+    script += emission.payload;
   }
-  if (!script.empty()) script += "])";
+  if (run) script += "]]])";
   return script;
 }
 

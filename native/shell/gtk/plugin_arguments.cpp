@@ -43,6 +43,20 @@ Result<std::vector<std::string>> text_list_argument(const nlohmann::json& argume
   return texts;
 }
 
+Result<std::uint64_t> number_argument(const nlohmann::json& arguments, std::string_view key) {
+  const auto* value = member(arguments, key);
+  if (!value || !value->is_number_unsigned()) return invalid(key, "a whole number");
+  return value->get<std::uint64_t>();
+}
+
+Result<std::optional<std::uint64_t>> optional_number(const nlohmann::json& arguments,
+                                                     std::string_view key) {
+  if (!member(arguments, key)) return std::optional<std::uint64_t>();
+  auto number = number_argument(arguments, key);
+  if (!number) return fail(std::move(number).error());
+  return std::optional(number.value());
+}
+
 bool flag(const nlohmann::json& arguments, std::string_view key, bool fallback) {
   const auto* value = member(arguments, key);
   return value && value->is_boolean() ? value->get<bool>() : fallback;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -21,6 +22,11 @@ Result<std::optional<std::string>> optional_text(const nlohmann::json& arguments
 // The list of texts under the key.
 Result<std::vector<std::string>> text_list_argument(const nlohmann::json& arguments,
                                                     std::string_view key);
+// The whole number (zero or more) under the key.
+Result<std::uint64_t> number_argument(const nlohmann::json& arguments, std::string_view key);
+// The whole number under the key, or nothing when it is missing or null.
+Result<std::optional<std::uint64_t>> optional_number(const nlohmann::json& arguments,
+                                                     std::string_view key);
 // The boolean under the key, or the fallback when it is missing or null.
 bool flag(const nlohmann::json& arguments, std::string_view key, bool fallback = false);
 // The object under the key, or an empty one.

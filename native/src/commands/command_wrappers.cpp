@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,13 +61,17 @@ shell::Result<std::vector<std::string>> text_list_argument(const shell::Invocati
 }
 
 // Runs the body on the blocking pool and answers when it has ended; the rest of the invocation
-// is kept until then. Nothing waits on a worker thread meanwhile.
+// is kept until then. Nothing waits on a worker thread meanwhile. A body that threw is reported
+// on standard error as well.
 void answer_when_done(shell::Invocation invocation, std::function<JsonAnswer()> body) {
   auto kept = std::make_shared<shell::Invocation>(std::move(invocation));
   shell::TaskRuntime::shared().spawn_blocking<JsonAnswer>(
       std::move(body), [kept](shell::Result<JsonAnswer> ended) {
         shell::AnswerChannel& answer = kept->answer;
-        if (!ended) return answer.reject_text(ended.error());
+        if (!ended) {
+          std::cerr << (ended.error() + "\n") << std::flush;
+          return answer.reject_text(ended.error());
+        }
         JsonAnswer& outcome = ended.value();
         if (!outcome) return answer.reject_text(outcome.error());
         answer.resolve(std::move(outcome).value());

@@ -5,6 +5,7 @@ import type { CompressionSummary } from "../../bridge";
 import { installFakeShell, type FakeShell } from "../../test/fakeShell";
 import { advance, deferred, eventNames, renderScreen, sentEvents } from "../testing/renderScreen";
 import { CompressingScreen } from "./CompressingScreen";
+import { ShellEventName } from "../../bridge/names";
 
 vi.mock("../../analytics/trackEvent", () => ({ trackEvent: vi.fn() }));
 
@@ -143,7 +144,7 @@ describe("CompressingScreen", () => {
     expect(view.pathname()).toBe("/results");
     expect(view.state()).toEqual({ results: SUMMARY });
     expect(shell.listenerCount("compression:progress")).toBe(0);
-    expect(shell.listenerCount("window:close-requested")).toBe(0);
+    expect(shell.listenerCount(ShellEventName.closeRequested)).toBe(0);
   });
 
   it("a run without failures reports an empty failed_files text", async () => {
@@ -166,7 +167,7 @@ describe("CompressingScreen", () => {
       ["COMPRESSION_ERROR", { error: "No files selected for compression", type: "" }],
     ]);
     expect(view.pathname()).toBe("/dashboard");
-    expect(shell.listenerCount("window:close-requested")).toBe(0);
+    expect(shell.listenerCount(ShellEventName.closeRequested)).toBe(0);
   });
 
   it("a stop during the wait reaches the back end first; the run ends on the results", async () => {
@@ -211,7 +212,7 @@ describe("CompressingScreen close guard", () => {
     const { shell } = compressionShell(answer);
     renderCompressing();
     await advance();
-    shell.emit("window:close-requested", null);
+    shell.emit(ShellEventName.closeRequested, null);
     await advance();
     expect(shell.calls.filter((call) => call.cmd === "plugin:dialog|confirm")).toEqual([
       {
@@ -225,17 +226,17 @@ describe("CompressingScreen close guard", () => {
     ]);
     expect(commands(shell).filter((cmd) => cmd === "plugin:window|destroy")).toHaveLength(destroys);
     expect(commands(shell)).not.toContain("stop_compression");
-    expect(shell.listenerCount("window:close-requested")).toBe(1);
+    expect(shell.listenerCount(ShellEventName.closeRequested)).toBe(1);
   });
 
   it("is released when the screen is left", async () => {
     const { shell } = compressionShell();
     const view = renderCompressing();
     await advance();
-    expect(shell.listenerCount("window:close-requested")).toBe(1);
+    expect(shell.listenerCount(ShellEventName.closeRequested)).toBe(1);
     view.unmount();
     await advance();
-    expect(shell.listenerCount("window:close-requested")).toBe(0);
+    expect(shell.listenerCount(ShellEventName.closeRequested)).toBe(0);
     expect(shell.listenerCount("compression:progress")).toBe(0);
   });
 });

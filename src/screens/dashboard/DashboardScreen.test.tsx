@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../../test/fakeShell";
 import { advance, renderScreen } from "../testing/renderScreen";
 import { DashboardScreen } from "./DashboardScreen";
+import { ShellEventName } from "../../bridge/names";
 
 vi.mock("../../analytics/trackEvent", () => ({ trackEvent: vi.fn() }));
 
@@ -19,7 +20,7 @@ function fakeShell(): FakeShell {
 const toggle = (name: "Files" | "Folders") => screen.getByRole("button", { name });
 
 async function dropFile(shell: FakeShell, path: string) {
-  shell.emit("drag-drop:drop", { paths: [path] });
+  shell.emit(ShellEventName.drop, { paths: [path] });
   await advance();
 }
 

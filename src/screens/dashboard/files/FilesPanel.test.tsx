@@ -11,6 +11,7 @@ import {
   sentEvents,
 } from "../../testing/renderScreen";
 import { FilesPanel } from "./FilesPanel";
+import { ShellEventName } from "../../../bridge/names";
 
 vi.mock("../../../analytics/trackEvent", () => ({ trackEvent: vi.fn() }));
 
@@ -54,7 +55,7 @@ async function renderPanel() {
 }
 
 async function drop(shell: FakeShell, payload: unknown) {
-  shell.emit("drag-drop:drop", payload);
+  shell.emit(ShellEventName.drop, payload);
   await advance();
 }
 
@@ -187,14 +188,14 @@ describe("FilesPanel: window drag and drop", () => {
     await drop(shell, { paths: ["/m/a.jpg"] });
     const bar = () => screen.getByText("Add or Drop more here").parentElement as HTMLElement;
 
-    shell.emit("drag-drop:enter", { paths: ["/m/b.mp4"] });
+    shell.emit(ShellEventName.dragEnter, { paths: ["/m/b.mp4"] });
     await advance();
     expect(bar().classList.contains("bg-accent/5")).toBe(true);
-    shell.emit("drag-drop:leave", null);
+    shell.emit(ShellEventName.dragLeave, null);
     await advance();
     expect(bar().classList.contains("bg-accent/5")).toBe(false);
 
-    shell.emit("drag-drop:enter", {});
+    shell.emit(ShellEventName.dragEnter, {});
     await advance();
     await drop(shell, { paths: ["/m/b.mp4"], position: { x: 3, y: 4 } });
     expect(bar().classList.contains("bg-accent/5")).toBe(false);
@@ -211,7 +212,7 @@ describe("FilesPanel: window drag and drop", () => {
   ])("a drop of %s reports FILES_SELECTED and adds nothing", async (_name, payload) => {
     const shell = fakeShell({ "/m/a.jpg": 1 });
     await renderPanel();
-    shell.emit("drag-drop:enter", {});
+    shell.emit(ShellEventName.dragEnter, {});
     await advance();
     await drop(shell, payload);
     expect(dropZone().classList.contains("bg-accent/5")).toBe(false);
@@ -223,7 +224,7 @@ describe("FilesPanel: window drag and drop", () => {
   it("ignores a drop event without paths", async () => {
     const shell = fakeShell();
     await renderPanel();
-    shell.emit("drag-drop:enter", {});
+    shell.emit(ShellEventName.dragEnter, {});
     await advance();
     await drop(shell, { position: { x: 1, y: 1 } });
     expect(eventNames()).toEqual([]);
@@ -232,7 +233,7 @@ describe("FilesPanel: window drag and drop", () => {
 
   it("releases its listeners on unmount, also those registered after it", async () => {
     const shell = fakeShell();
-    const names = ["drag-drop:enter", "drag-drop:leave", "drag-drop:drop"];
+    const names = [ShellEventName.dragEnter, ShellEventName.dragLeave, ShellEventName.drop];
     const view = await renderPanel();
     expect(names.map((name) => shell.listenerCount(name))).toEqual([1, 1, 1]);
     view.unmount();
