@@ -1,17 +1,8 @@
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { invoke, type RunningApp, startApp, waitForPage } from "./support/app";
+import { describe, expect, test } from "vitest";
+import { appForSuite, invoke, waitForPage } from "./support/app";
 
 describe("the bridge", () => {
-  let app: RunningApp;
-
-  beforeAll(async () => {
-    app = await startApp();
-    await waitForPage(app.session);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = appForSuite();
 
   test.each(["stop_compression", "stop_folder_scan"])("%s resolves to null", async (command) => {
     expect(await invoke(app.session, command)).toEqual({ ok: true, value: null });
@@ -73,16 +64,7 @@ describe("the bridge", () => {
 });
 
 describe("a page of another origin", () => {
-  let app: RunningApp;
-
-  beforeAll(async () => {
-    app = await startApp();
-    await waitForPage(app.session);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = appForSuite();
 
   test("has no bridge and is refused every command", async () => {
     // A navigation that races the start page's own loading can be lost: ask again then.
@@ -109,16 +91,7 @@ describe("a page of another origin", () => {
 });
 
 describe("navigation", () => {
-  let app: RunningApp;
-
-  beforeAll(async () => {
-    app = await startApp();
-    await waitForPage(app.session);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = appForSuite();
 
   test("stays on the app's scheme when a script leaves for the web", async () => {
     await app.session.evaluate(`

@@ -1,21 +1,12 @@
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { invoke, type RunningApp, startApp, waitForPage } from "./support/app";
+import { describe, expect, test } from "vitest";
+import { appForSuite, invoke } from "./support/app";
 import { dragFiles } from "./support/x11";
 
 describe("files dropped on the window", () => {
-  let app: RunningApp;
-
-  beforeAll(async () => {
-    app = await startApp();
-    await waitForPage(app.session);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = appForSuite();
 
   test("reach the page as paths, and the page stays", async () => {
     const folder = mkdtempSync(join(tmpdir(), "pelquin-drop-"));

@@ -1,17 +1,8 @@
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { type RunningApp, startApp, waitForPage } from "./support/app";
+import { describe, expect, test } from "vitest";
+import { appForSuite } from "./support/app";
 
 describe("events and page scripts", () => {
-  let app: RunningApp;
-
-  beforeAll(async () => {
-    app = await startApp();
-    await waitForPage(app.session);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = appForSuite();
 
   test("a listener receives 10,000 events in order, and none after unlisten", async () => {
     const outcome = await app.session.evaluate<{ received: number[]; after: number }>(`

@@ -2,7 +2,7 @@ import { existsSync, mkdtempSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { invoke, type RunningApp, startApp, waitForPage } from "./support/app";
+import { appForSuite, invoke, type RunningApp, startApp, waitForPage } from "./support/app";
 import { waitUntilEnded } from "./support/x11";
 
 const refused = (command: string) => ({
@@ -14,16 +14,7 @@ const refused = (command: string) => ({
 const rejected = (error: string) => ({ ok: false, error, errorType: "string" });
 
 describe("the window's grants", () => {
-  let app: RunningApp;
-
-  beforeAll(async () => {
-    app = await startApp();
-    await waitForPage(app.session);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = appForSuite();
 
   test.each([
     "plugin:window|close",
@@ -197,16 +188,7 @@ describe("the file-system scope", () => {
 });
 
 describe("opening and revealing", () => {
-  let app: RunningApp;
-
-  beforeAll(async () => {
-    app = await startApp();
-    await waitForPage(app.session);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = appForSuite();
 
   test.each(["file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/x"])(
     "the opener refuses %s by its scope",

@@ -1,8 +1,8 @@
 import { createHash } from "node:crypto";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { projectRoot, type RunningApp, startApp, waitForPage } from "./support/app";
+import { describe, expect, test } from "vitest";
+import { appForSuite, projectRoot } from "./support/app";
 
 const dist = join(projectRoot, "dist");
 const sha256 = (bytes: Buffer) => createHash("sha256").update(bytes).digest("hex");
@@ -21,16 +21,7 @@ type Fetched = {
 };
 
 describe("the page", () => {
-  let app: RunningApp;
-
-  beforeAll(async () => {
-    app = await startApp();
-    await waitForPage(app.session);
-  });
-
-  afterAll(async () => {
-    await app?.close();
-  });
+  const app = appForSuite();
 
   const fetchInPage = (url: string) =>
     app.session.evaluate<Fetched>(

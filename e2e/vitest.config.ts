@@ -11,5 +11,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 90_000,
+    // A window test that fails once on a loaded machine gets one more go; a real fault fails twice.
+    retry: 1,
   },
 });

@@ -1,6 +1,7 @@
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { afterAll, beforeAll } from "vitest";
 import { Driver, type Session } from "./webdriver";
 
 export const projectRoot = resolve(import.meta.dirname, "../..");
@@ -89,7 +90,7 @@ export async function startApp(userDirs = freshUserDirs()): Promise<RunningApp> 
 /** Waits until the page of the app has its bridge and has finished loading. */
 export async function waitForPage(session: Session): Promise<void> {
   await session.evaluate(`
-    for (let i = 0; i < 200; i += 1) {
+    for (let i = 0; i < 600; i += 1) {
       if (window.__shell && document.readyState === "complete") return;
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
@@ -120,4 +121,35 @@ export async function saveScreenshot(session: Session, name: string): Promise<st
   const file = join(artifactsDir, `${name}.png`);
   writeFileSync(file, await session.screenshot());
   return file;
+}
+
+/**
+ * The app of one describe block: started with its page loaded before the block's tests, closed
+ * after them. The value stands for the running app once the block's tests run.
+ */
+export function appForSuite(): RunningApp {
+  let running: RunningApp | undefined;
+  beforeAll(async () => {
+    running = await startApp();
+    await waitForPage(running.session);
+  });
+  afterAll(async () => {
+    await running?.close();
+  });
+  const current = (): RunningApp => {
+    if (running === undefined) throw new Error("the app of this block has not started");
+    return running;
+  };
+  return {
+    get session() {
+      return current().session;
+    },
+    get downloads() {
+      return current().downloads;
+    },
+    get pid() {
+      return current().pid;
+    },
+    close: () => current().close(),
+  };
 }

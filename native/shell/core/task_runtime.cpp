@@ -4,49 +4,19 @@
 #include <cstdio>
 #include <thread>
 
+#include "shell/core/debug_text.h"
+
 namespace shell {
 namespace {
 
 // A blocking thread that waits this long without work ends.
 constexpr auto kBlockingIdleLimit = std::chrono::seconds(10);
 
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buffer[12];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 std::string task_failure_text(TaskId id, const std::optional<std::string>& message) {
   std::string text = "task " + std::to_string(id) + " failed";
-  if (message) text += " with message " + quoted(*message);
+  if (message) text += " with message " + debug_quoted(*message);
   return text;
 }
 
@@ -113,7 +83,8 @@ void TaskRuntime::blocking_loop() {
   std::unique_lock lock(queue->mutex);
   for (;;) {
     ++queue->idle;
-    bool has_job = queue->ready.wait_for(lock, kBlockingIdleLimit, [&] { return !queue->jobs.empty(); });
+    bool has_job =
+        queue->ready.wait_for(lock, kBlockingIdleLimit, [&] { return !queue->jobs.empty(); });
     --queue->idle;
     if (!has_job) return;
     auto job = std::move(queue->jobs.front());
@@ -125,4 +96,3 @@ void TaskRuntime::blocking_loop() {
 }
 
 }  // namespace shell
-

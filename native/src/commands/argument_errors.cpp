@@ -2,8 +2,8 @@
 
 #include <variant>
 
-#include "commands/debug_text.h"
 #include "commands/json_writer.h"
+#include "shell/core/debug_text.h"
 
 namespace commands {
 
@@ -55,7 +55,7 @@ std::string describe_json_value(const nlohmann::json& value) {
     case Type::number_float:
       return "floating point `" + f64_text(value.get<double>()) + "`";
     case Type::string:
-      return "string " + debug_quoted(value.get_ref<const std::string&>());
+      return "string " + shell::debug_quoted(value.get_ref<const std::string&>());
     case Type::array:
       return "sequence";
     case Type::object:

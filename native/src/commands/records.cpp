@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "commands/debug_text.h"
+#include "shell/core/debug_text.h"
 
 namespace commands {
 
@@ -11,7 +11,7 @@ namespace {
 // The diagnostic form of an OS error: its code, kind and the system's message.
 std::string debug_os_error(const platform::OsError& error) {
   return "Os { code: " + std::to_string(error.code) + ", kind: " + platform::kind_name(error) +
-         ", message: " + debug_quoted(std::strerror(error.code)) + " }";
+         ", message: " + shell::debug_quoted(std::strerror(error.code)) + " }";
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ std::string debug_compression_error(const CompressionError& error) {
   if (const auto* io = std::get_if<IoError>(&error)) {
     return "IoError(" + debug_os_error(io->error) + ")";
   }
-  return "CommandFailed(" + debug_quoted(std::get<CommandFailed>(error).message) + ")";
+  return "CommandFailed(" + shell::debug_quoted(std::get<CommandFailed>(error).message) + ")";
 }
 
 }  // namespace commands

@@ -1,8 +1,8 @@
-#include "commands/debug_text.h"
+#include "shell/core/debug_text.h"
 
 #include <cstdio>
 
-namespace commands {
+namespace shell {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string debug_quoted(std::string_view text) {
   return out;
 }
 
-}  // namespace commands
+}  // namespace shell
