@@ -24,7 +24,7 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t at) {
     if (left < 4 || !is_continuation(byte(1)) || !is_continuation(byte(2)) ||
         !is_continuation(byte(3)))
       return 0;
-    if (lead == 0xF0 && byte(1) < 0x90) return 0;  // overlong
+    if (lead == 0xF0 && byte(1) < 0x90) return 0;   // overlong
     if (lead == 0xF4 && byte(1) >= 0x90) return 0;  // above U+10FFFF
     return 4;
   }

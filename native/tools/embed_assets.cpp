@@ -95,8 +95,8 @@ std::string generate(const std::vector<Asset>& assets) {
       << "#include \"context/generated_assets.h\"\n\n#include <array>\n#include <cstdint>\n\n"
       << "namespace context {\nnamespace {\n\n";
   for (std::size_t i = 0; i < assets.size(); ++i) {
-    out << "constexpr std::uint8_t kStored" << i << "[] = {\n" << byte_array(assets[i].stored)
-        << "};\n\n";
+    out << "constexpr std::uint8_t kStored" << i << "[] = {\n"
+        << byte_array(assets[i].stored) << "};\n\n";
   }
   out << "constexpr std::array<shell::AssetEntry, " << assets.size() << "> kRows{{\n";
   for (std::size_t i = 0; i < assets.size(); ++i) {
@@ -104,9 +104,8 @@ std::string generate(const std::vector<Asset>& assets) {
         << assets[i].bytes.size() << "},\n";
   }
   out << "}};\n\n";
-  auto script = std::find_if(assets.begin(), assets.end(), [](const Asset& asset) {
-    return asset.path.ends_with(".js");
-  });
+  auto script = std::find_if(assets.begin(), assets.end(),
+                             [](const Asset& asset) { return asset.path.ends_with(".js"); });
   std::string script_hash = hash_source(script == assets.end() ? std::string() : script->bytes);
   out << "constexpr std::array<shell::CspSourceHash, 1> kGlobalCsp{{\n"
       << "    {shell::CspKind::Script, " << cpp_string(script_hash) << "},\n}};\n\n"

@@ -23,7 +23,9 @@ AnswerChannel::~AnswerChannel() {
 
 void AnswerChannel::resolve(std::string json) { answer(Outcome::Resolve, std::move(json)); }
 
-void AnswerChannel::reject_text(const std::string& text) { reject(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); }
+void AnswerChannel::reject_text(const std::string& text) {
+  reject(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
 
 void AnswerChannel::reject(std::string json) { answer(Outcome::Reject, std::move(json)); }
 

@@ -25,8 +25,8 @@ bool valid_identifiers(std::string_view text) {
     auto identifier = text.substr(start, end - start);
     if (identifier.empty()) return false;
     for (char c : identifier) {
-      bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                     c == '-';
+      bool allowed =
+          (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
       if (!allowed) return false;
     }
     start = end + 1;

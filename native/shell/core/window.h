@@ -20,7 +20,8 @@ class Window {
   virtual Result<void> emit(std::string_view event, std::string payload_json) = 0;
 
   // Resolves a path relative to the application's resource directory.
-  virtual Result<std::filesystem::path> resolve_resource(const std::filesystem::path& relative) const = 0;
+  virtual Result<std::filesystem::path> resolve_resource(
+      const std::filesystem::path& relative) const = 0;
 };
 
 // Shared, reference-counted: copies refer to the one window.

@@ -1,13 +1,13 @@
 #include "lib/run_app.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "context/app_context.h"
 #include "lib/dispatch.h"
