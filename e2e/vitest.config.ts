@@ -10,7 +10,7 @@ export default defineConfig({
     // One window at a time: the tests find it on the display.
     fileParallelism: false,
     testTimeout: 60_000,
-    hookTimeout: 90_000,
+    hookTimeout: 180_000,
     // A window test that fails once on a loaded machine gets one more go; a real fault fails twice.
     retry: 1,
   },

@@ -59,8 +59,19 @@ function appProcess(driverPid: number): number {
   return found;
 }
 
-/** Starts the app through WebKitWebDriver, with its storage under `userDirs`. */
+/**
+ * Starts the app through WebKitWebDriver, with its storage under `userDirs`. A session that does
+ * not come up on a loaded machine gets one more go with a new driver.
+ */
 export async function startApp(userDirs = freshUserDirs()): Promise<RunningApp> {
+  try {
+    return await startAppOnce(userDirs);
+  } catch {
+    return startAppOnce(userDirs);
+  }
+}
+
+async function startAppOnce(userDirs: string): Promise<RunningApp> {
   const driver = await Driver.start({
     ...process.env,
     XDG_DATA_HOME: join(userDirs, "data"),

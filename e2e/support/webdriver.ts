@@ -17,11 +17,18 @@ function isErrorValue(value: unknown): value is { error: string; message: string
   return typeof value === "object" && value !== null && "error" in value;
 }
 
-async function request(base: string, method: string, path: string, body?: unknown): Promise<unknown> {
+async function request(
+  base: string,
+  method: string,
+  path: string,
+  body?: unknown,
+  signal?: AbortSignal,
+): Promise<unknown> {
   const response = await fetch(`${base}${path}`, {
     method,
     headers: body === undefined ? {} : { "content-type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal,
   });
   const answer = (await response.json()) as Answer;
   if (!response.ok || isErrorValue(answer.value)) {
@@ -70,9 +77,13 @@ export class Driver {
   }
 
   async newSession(capabilities: Record<string, unknown>): Promise<Session> {
-    const value = (await request(this.base, "POST", "/session", {
-      capabilities: { alwaysMatch: capabilities },
-    })) as { sessionId: string };
+    const value = (await request(
+      this.base,
+      "POST",
+      "/session",
+      { capabilities: { alwaysMatch: capabilities } },
+      AbortSignal.timeout(45_000),
+    )) as { sessionId: string };
     return new Session(this.base, value.sessionId);
   }
 
@@ -80,7 +91,9 @@ export class Driver {
     if (this.process.exitCode !== null) return;
     const ended = new Promise((resolve) => this.process.once("exit", resolve));
     this.process.kill();
+    const killLater = setTimeout(() => this.process.kill("SIGKILL"), 5_000);
     await ended;
+    clearTimeout(killLater);
   }
 }
 
