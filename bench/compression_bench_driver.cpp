@@ -24,12 +24,12 @@ class BenchWindow : public shell::Window {
 
   const std::string& label() const override { return label_; }
 
-  shell::Result<void> emit(std::string_view, std::string) override {
+  base::Result<void> emit(std::string_view, std::string) override {
     ++events;
     return {};
   }
 
-  shell::Result<std::filesystem::path> resolve_resource(
+  base::Result<std::filesystem::path> resolve_resource(
       const std::filesystem::path& relative) const override {
     return base_ / relative;
   }

@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr const char* kIdentifier = "org.pelquin.empty-window";
-constexpr std::string_view kPage =
+constexpr const char* IDENTIFIER = "org.pelquin.empty-window";
+constexpr std::string_view PAGE =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>empty</title></head>"
     "<body style=\"margin:0;background-color:hsl(220 33% 98%)\"></body></html>";
 
 void serve_page(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream =
-      g_memory_input_stream_new_from_data(kPage.data(), static_cast<gssize>(kPage.size()), nullptr);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, kPage.size());
+      g_memory_input_stream_new_from_data(PAGE.data(), static_cast<gssize>(PAGE.size()), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, PAGE.size());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, "text/html");
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -29,8 +29,8 @@ void serve_page(WebKitURISchemeRequest* request, gpointer) {
 }
 
 WebKitWebsiteDataManager* persistent_data_manager() {
-  gchar* data = g_build_filename(g_get_user_data_dir(), kIdentifier, nullptr);
-  gchar* cache = g_build_filename(g_get_user_cache_dir(), kIdentifier, nullptr);
+  gchar* data = g_build_filename(g_get_user_data_dir(), IDENTIFIER, nullptr);
+  gchar* cache = g_build_filename(g_get_user_cache_dir(), IDENTIFIER, nullptr);
   auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
                                                            "base-data-directory", data,
                                                            "base-cache-directory", cache, nullptr));

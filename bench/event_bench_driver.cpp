@@ -22,7 +22,7 @@ std::uint64_t rounds = 0;
 std::vector<std::thread> emitters;
 
 // Counts the events of each burst; after the last round the page closes its window.
-constexpr std::string_view kPage = R"html(<!doctype html>
+constexpr std::string_view PAGE = R"html(<!doctype html>
 <meta charset="utf-8">
 <script>
 (async () => {
@@ -48,10 +48,10 @@ constexpr std::string_view kPage = R"html(<!doctype html>
 )html";
 
 std::vector<std::uint8_t> compressed_page() {
-  std::vector<std::uint8_t> stored(BrotliEncoderMaxCompressedSize(kPage.size()));
+  std::vector<std::uint8_t> stored(BrotliEncoderMaxCompressedSize(PAGE.size()));
   std::size_t size = stored.size();
   BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
-                        kPage.size(), reinterpret_cast<const std::uint8_t*>(kPage.data()), &size,
+                        PAGE.size(), reinterpret_cast<const std::uint8_t*>(PAGE.data()), &size,
                         stored.data());
   stored.resize(size);
   return stored;
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   event_count = std::strtoull(argv[1], nullptr, 10);
   rounds = std::strtoull(argv[2], nullptr, 10);
   static const auto stored = compressed_page();
-  static const shell::AssetEntry rows[] = {{"/index.html", stored, kPage.size()}};
+  static const shell::AssetEntry rows[] = {{"/index.html", stored, PAGE.size()}};
   shell::gtk::Builder builder;
   builder.invoke_handler(&handle);
   auto outcome = std::move(builder).run(bench_context(rows));

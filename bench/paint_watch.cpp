@@ -62,13 +62,13 @@ bool has_ended(pid_t pid) {
 }
 
 std::optional<long> window_pid(Display* display, Window window) {
-  static const Atom kPidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  static const Atom PID_ATOM = XInternAtom(display, "_NET_WM_PID", False);
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long rest = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, kPidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+  if (XGetWindowProperty(display, window, PID_ATOM, 0, 1, False, XA_CARDINAL, &type, &format,
                          &count, &rest, &data) != Success)
     return std::nullopt;
   std::optional<long> pid;

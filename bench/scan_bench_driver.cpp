@@ -18,14 +18,14 @@ class CountingWindow : public shell::Window {
  public:
   const std::string& label() const override { return label_; }
 
-  shell::Result<void> emit(std::string_view, std::string) override {
+  base::Result<void> emit(std::string_view, std::string) override {
     ++events;
     return {};
   }
 
-  shell::Result<std::filesystem::path> resolve_resource(
+  base::Result<std::filesystem::path> resolve_resource(
       const std::filesystem::path&) const override {
-    return shell::fail(std::string("no resources in the benchmark"));
+    return base::fail(std::string("no resources in the benchmark"));
   }
 
   unsigned long events = 0;

@@ -137,17 +137,17 @@ const std::set<std::string>& granted_keys() {
 }
 
 // The file-system commands that only read (the read and metadata groups).
-const std::set<std::string_view> kReadingCommands = {
+const std::set<std::string_view> READING_COMMANDS = {
     "read_dir", "read_file", "read",  "open",  "read_text_file", "read_text_file_lines",
     "seek",     "stat",      "lstat", "fstat", "exists",         "read_text_file_lines_next",
     "watch",    "unwatch",   "size"};
 
-const std::array<std::string_view, 16> kPlugins = {
+const std::array<std::string_view, 16> PLUGINS = {
     "app",   "dialog", "event",  "fs",      "image", "menu",      "opener", "path",
     "shell", "tray",   "window", "webview", "os",    "resources", "log",    "core"};
 
 // Names of the fixture's links; a path through none of them and no "." or ".." stays as given.
-const std::set<std::string> kLinkNames = {"out",      "up",     "self",    "loop",  "root",
+const std::set<std::string> LINK_NAMES = {"out",      "up",     "self",    "loop",  "root",
                                           "dangling", "inside", "sibling", "ring1", "ring2"};
 
 struct Fixture {
@@ -228,7 +228,7 @@ bool plain_path(std::string_view rest) {
   while (start <= rest.size()) {
     std::size_t end = std::min(rest.find('/', start), rest.size());
     const std::string_view name = rest.substr(start, end - start);
-    if (name.empty() || kLinkNames.contains(std::string(name))) return false;
+    if (name.empty() || LINK_NAMES.contains(std::string(name))) return false;
     for (char c : name) {
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
     }
@@ -283,8 +283,7 @@ void check_command(FuzzedDataProvider& in) {
     case 0:
       command =
           "plugin:" +
-          std::string(kPlugins[in.ConsumeIntegralInRange<std::size_t>(0, kPlugins.size() - 1)]) +
-          "|";
+          std::string(PLUGINS[in.ConsumeIntegralInRange<std::size_t>(0, PLUGINS.size() - 1)]) + "|";
       break;
     case 1:
       command = "plugin:";
@@ -305,7 +304,7 @@ void check_command(FuzzedDataProvider& in) {
   }
 
   // The same text as a file-system command, an address and a target to open.
-  const bool reads = kReadingCommands.contains(command);
+  const bool reads = READING_COMMANDS.contains(command);
   fuzz::check((authority().fs_command_access(command) == shell::PathAccess::Read) == reads,
               "file-system commands read exactly in the read and metadata groups");
 

@@ -22,7 +22,7 @@ struct Row {
 };
 
 const std::vector<Row>& rows() {
-  static const std::vector<Row> kRows = {
+  static const std::vector<Row> ROWS = {
       {"/index.html", "<!doctype html><title>page</title>"},
       {"/assets/index-abc.js", "export const a = 1;"},
       {"/assets/index-abc.css", "body { margin: 0 }"},
@@ -34,7 +34,7 @@ const std::vector<Row>& rows() {
       {"/a b/\xC3\xBC.mjs", "export {};"},
       {"/Case.htm", "<p>case</p>"},
   };
-  return kRows;
+  return ROWS;
 }
 
 // Each row as a Brotli stream, kept for the life of the process.

@@ -37,10 +37,10 @@ FileKind kind_from_mode(mode_t mode) {
 
 }  // namespace
 
-shell::Result<DirectoryListing, OsError> DirectoryListing::open(
+base::Result<DirectoryListing, OsError> DirectoryListing::open(
     const std::filesystem::path& folder) {
   DIR* stream = ::opendir(folder.c_str());
-  if (stream == nullptr) return shell::fail(last_os_error());
+  if (stream == nullptr) return base::fail(last_os_error());
   return DirectoryListing(stream);
 }
 
@@ -59,13 +59,13 @@ DirectoryListing::~DirectoryListing() {
   if (stream_ != nullptr) ::closedir(stream_);
 }
 
-shell::Result<std::optional<DirectoryEntry>, OsError> DirectoryListing::next() {
+base::Result<std::optional<DirectoryEntry>, OsError> DirectoryListing::next() {
   const dirent* raw = nullptr;
   do {
     errno = 0;
     raw = ::readdir(stream_);
     if (raw == nullptr) {
-      if (errno != 0) return shell::fail(last_os_error());
+      if (errno != 0) return base::fail(last_os_error());
       return std::optional<DirectoryEntry>();
     }
   } while (is_dot_or_dot_dot(raw->d_name));
@@ -80,7 +80,7 @@ shell::Result<std::optional<DirectoryEntry>, OsError> DirectoryListing::next() {
   const unsigned mask = kind_known ? STATX_SIZE : STATX_TYPE | STATX_SIZE;
   if (::statx(::dirfd(stream_), raw->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &facts) !=
       0) {
-    return shell::fail(last_os_error());
+    return base::fail(last_os_error());
   }
   if (!kind_known) entry.kind = kind_from_mode(facts.stx_mode);
   if (entry.kind != FileKind::directory && entry.kind != FileKind::link)

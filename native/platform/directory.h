@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "platform/file_kind.h"
 #include "platform/os_error.h"
-#include "shell/core/result.h"
 
 namespace platform {
 
@@ -25,7 +25,7 @@ struct DirectoryEntry {
 // system does not give it), the size from one statx that does not follow links.
 class DirectoryListing {
  public:
-  static shell::Result<DirectoryListing, OsError> open(const std::filesystem::path& folder);
+  static base::Result<DirectoryListing, OsError> open(const std::filesystem::path& folder);
 
   DirectoryListing(DirectoryListing&& other) noexcept;
   DirectoryListing& operator=(DirectoryListing&& other) noexcept;
@@ -34,7 +34,7 @@ class DirectoryListing {
   ~DirectoryListing();
 
   // The next entry, nothing once the listing is exhausted, or the error met for this entry.
-  shell::Result<std::optional<DirectoryEntry>, OsError> next();
+  base::Result<std::optional<DirectoryEntry>, OsError> next();
 
  private:
   explicit DirectoryListing(DIR* stream) : stream_(stream) {}

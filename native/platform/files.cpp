@@ -27,10 +27,10 @@ class FileDescriptor {
   bool valid() const { return fd_ >= 0; }
 
   // Closes now, reporting the error a late write may surface only here.
-  shell::Result<void, OsError> close() {
+  base::Result<void, OsError> close() {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return shell::fail(last_os_error());
+    if (::close(fd) != 0) return base::fail(last_os_error());
     return {};
   }
 
@@ -50,12 +50,12 @@ bool names_directory(const std::filesystem::path& path) {
 }
 
 // Writes all of `length` bytes, retrying short writes.
-shell::Result<void, OsError> write_all(int fd, const char* bytes, std::size_t length) {
+base::Result<void, OsError> write_all(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     const ssize_t written = ::write(fd, bytes, length);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return shell::fail(last_os_error());
+      return base::fail(last_os_error());
     }
     bytes += written;
     length -= static_cast<std::size_t>(written);
@@ -63,14 +63,14 @@ shell::Result<void, OsError> write_all(int fd, const char* bytes, std::size_t le
   return {};
 }
 
-shell::Result<void, OsError> copy_by_read_write(int from, int to) {
+base::Result<void, OsError> copy_by_read_write(int from, int to) {
   std::vector<char> buffer(256 * 1024);
   for (;;) {
     const ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got == 0) return {};
     if (got < 0) {
       if (errno == EINTR) continue;
-      return shell::fail(last_os_error());
+      return base::fail(last_os_error());
     }
     if (auto wrote = write_all(to, buffer.data(), static_cast<std::size_t>(got)); !wrote) {
       return wrote;
@@ -79,7 +79,7 @@ shell::Result<void, OsError> copy_by_read_write(int from, int to) {
 }
 
 // Copies the rest of `from` into `to`, in the kernel where the file systems allow it.
-shell::Result<void, OsError> copy_contents(int from, int to) {
+base::Result<void, OsError> copy_contents(int from, int to) {
   bool copied_any = false;
   for (;;) {
     const ssize_t moved = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
@@ -91,13 +91,13 @@ shell::Result<void, OsError> copy_contents(int from, int to) {
     if (errno == EINTR) continue;
     const bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
                              errno == EINVAL || errno == EPERM;
-    if (copied_any || !unsupported) return shell::fail(last_os_error());
+    if (copied_any || !unsupported) return base::fail(last_os_error());
     return copy_by_read_write(from, to);
   }
 }
 
 // Creates a fresh file beside `target` for the bytes to land in first.
-shell::Result<std::filesystem::path, OsError> create_temporary_beside(
+base::Result<std::filesystem::path, OsError> create_temporary_beside(
     const std::filesystem::path& target, mode_t mode, int& fd) {
   static std::atomic<unsigned> counter{0};
   const std::string prefix =
@@ -106,21 +106,21 @@ shell::Result<std::filesystem::path, OsError> create_temporary_beside(
     auto candidate = target.parent_path() / (prefix + std::to_string(counter++));
     fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return candidate;
-    if (errno != EEXIST) return shell::fail(last_os_error());
+    if (errno != EEXIST) return base::fail(last_os_error());
   }
 }
 
 }  // namespace
 
-shell::Result<Metadata, OsError> metadata(const std::filesystem::path& path) {
+base::Result<Metadata, OsError> metadata(const std::filesystem::path& path) {
   struct statx facts;
   if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE, &facts) != 0) {
-    return shell::fail(last_os_error());
+    return base::fail(last_os_error());
   }
   return Metadata{kind_from_mode(facts.stx_mode), facts.stx_size};
 }
 
-shell::Result<void, OsError> create_directories(const std::filesystem::path& folder) {
+base::Result<void, OsError> create_directories(const std::filesystem::path& folder) {
   if (folder.empty()) return {};
   if (::mkdir(folder.c_str(), 0777) == 0) return {};
   OsError error = last_os_error();
@@ -133,41 +133,41 @@ shell::Result<void, OsError> create_directories(const std::filesystem::path& fol
     }
   }
   if (names_directory(folder)) return {};
-  return shell::fail(error);
+  return base::fail(error);
 }
 
-shell::Result<void, OsError> copy_file(const std::filesystem::path& from,
-                                       const std::filesystem::path& to) {
+base::Result<void, OsError> copy_file(const std::filesystem::path& from,
+                                      const std::filesystem::path& to) {
   FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!source.valid()) return shell::fail(last_os_error());
+  if (!source.valid()) return base::fail(last_os_error());
   struct stat source_facts;
-  if (::fstat(source.get(), &source_facts) != 0) return shell::fail(last_os_error());
+  if (::fstat(source.get(), &source_facts) != 0) return base::fail(last_os_error());
   if (!S_ISREG(source_facts.st_mode)) {
-    return shell::fail(OsError{S_ISDIR(source_facts.st_mode) ? EISDIR : EINVAL});
+    return base::fail(OsError{S_ISDIR(source_facts.st_mode) ? EISDIR : EINVAL});
   }
 
   int raw_target = -1;
   auto temporary = create_temporary_beside(to, source_facts.st_mode & 0777, raw_target);
-  if (!temporary) return shell::fail(temporary.error());
+  if (!temporary) return base::fail(temporary.error());
   FileDescriptor target(raw_target);
 
   auto result = copy_contents(source.get(), target.get());
   if (result) result = target.close();
   if (result && ::rename(temporary.value().c_str(), to.c_str()) != 0) {
-    result = shell::fail(last_os_error());
+    result = base::fail(last_os_error());
   }
   if (!result) ::unlink(temporary.value().c_str());
   return result;
 }
 
-shell::Result<void, OsError> rename_path(const std::filesystem::path& from,
-                                         const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return shell::fail(last_os_error());
+base::Result<void, OsError> rename_path(const std::filesystem::path& from,
+                                        const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return base::fail(last_os_error());
   return {};
 }
 
-shell::Result<void, OsError> remove_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return shell::fail(last_os_error());
+base::Result<void, OsError> remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return base::fail(last_os_error());
   return {};
 }
 

@@ -97,9 +97,9 @@ struct Pipe {
   Fd write;
 };
 
-shell::Result<Pipe, OsError> make_pipe() {
+base::Result<Pipe, OsError> make_pipe() {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return shell::fail(last_os_error());
+  if (pipe2(ends, O_CLOEXEC) != 0) return base::fail(last_os_error());
   return Pipe{Fd(ends[0]), Fd(ends[1])};
 }
 
@@ -181,12 +181,12 @@ ExitStatus status_from(const siginfo_t& info) {
 }
 
 // Reads what is there; false once the stream has ended.
-shell::Result<bool, OsError> read_available(int fd, std::string& into) {
+base::Result<bool, OsError> read_available(int fd, std::string& into) {
   char buffer[65536];
   ssize_t count = read(fd, buffer, sizeof buffer);
   if (count < 0) {
     if (errno == EINTR || errno == EAGAIN) return true;
-    return shell::fail(last_os_error());
+    return base::fail(last_os_error());
   }
   into.append(buffer, static_cast<std::size_t>(count));
   return count > 0;
@@ -194,7 +194,7 @@ shell::Result<bool, OsError> read_available(int fd, std::string& into) {
 
 }  // namespace
 
-shell::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
+base::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
   std::string program = options.program.native();
   std::vector<std::string> argument_texts{program};
   argument_texts.insert(argument_texts.end(), options.arguments.begin(), options.arguments.end());
@@ -203,26 +203,26 @@ shell::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
   std::vector<char*> envp = null_terminated(environment);
 
   Fd null_input(open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (null_input.get() < 0) return shell::fail(last_os_error());
+  if (null_input.get() < 0) return base::fail(last_os_error());
   Pipe output, error;
   if (options.output == Stream::capture) {
     auto made = make_pipe();
-    if (!made) return shell::fail(made.error());
+    if (!made) return base::fail(made.error());
     output = std::move(made).value();
   }
   if (options.error == Stream::capture) {
     auto made = make_pipe();
-    if (!made) return shell::fail(made.error());
+    if (!made) return base::fail(made.error());
     error = std::move(made).value();
   }
   auto status_pipe = make_pipe();
-  if (!status_pipe) return shell::fail(status_pipe.error());
+  if (!status_pipe) return base::fail(status_pipe.error());
   Pipe status = std::move(status_pipe).value();
 
   ChildPlan plan{program.c_str(),  argv.data(),        envp.data(),       getpid(),
                  null_input.get(), output.write.get(), error.write.get(), status.write.get()};
   pid_t pid = fork();
-  if (pid < 0) return shell::fail(last_os_error());
+  if (pid < 0) return base::fail(last_os_error());
   if (pid == 0) become_program(plan);
 
   Child child;
@@ -232,7 +232,7 @@ shell::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
     OsError cause = last_os_error();
     ::kill(pid, SIGKILL);
     child.wait();
-    return shell::fail(cause);
+    return base::fail(cause);
   }
   {
     ExitRegistry& registry = exit_registry();
@@ -251,7 +251,7 @@ shell::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
   } while (count < 0 && errno == EINTR);
   if (count == static_cast<ssize_t>(sizeof start_error)) {
     child.wait();
-    return shell::fail(OsError{start_error});
+    return base::fail(OsError{start_error});
   }
   return child;
 }
@@ -294,73 +294,73 @@ void Child::release() {
   pid_ = -1;
 }
 
-shell::Result<std::optional<ExitStatus>, OsError> Child::try_wait() {
+base::Result<std::optional<ExitStatus>, OsError> Child::try_wait() {
   if (status_) return status_;
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG) != 0) {
-    if (errno != EINTR) return shell::fail(last_os_error());
+    if (errno != EINTR) return base::fail(last_os_error());
   }
   if (info.si_pid == 0) return std::optional<ExitStatus>();
   status_ = status_from(info);
   return status_;
 }
 
-shell::Result<std::optional<ExitStatus>, OsError> Child::wait_for(
+base::Result<std::optional<ExitStatus>, OsError> Child::wait_for(
     std::chrono::milliseconds timeout) {
   if (status_) return status_;
   pollfd end{pidfd_, POLLIN, 0};
   // An interrupted poll only ends the wait early; the caller looks again.
   if (poll(&end, 1, static_cast<int>(timeout.count())) < 0 && errno != EINTR) {
-    return shell::fail(last_os_error());
+    return base::fail(last_os_error());
   }
   return try_wait();
 }
 
-shell::Result<ExitStatus, OsError> Child::wait() {
+base::Result<ExitStatus, OsError> Child::wait() {
   if (status_) return *status_;
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED) != 0) {
-    if (errno != EINTR) return shell::fail(last_os_error());
+    if (errno != EINTR) return base::fail(last_os_error());
   }
   status_ = status_from(info);
   return *status_;
 }
 
-shell::Result<void, OsError> Child::kill() {
+base::Result<void, OsError> Child::kill() {
   if (status_) return {};
   if (kill_by_pidfd(pidfd_) != 0 && errno != ESRCH) {
-    return shell::fail(last_os_error());
+    return base::fail(last_os_error());
   }
   return {};
 }
 
-shell::Result<Output, OsError> Child::wait_with_output() {
+base::Result<Output, OsError> Child::wait_with_output() {
   Output output;
   pollfd streams[2] = {{output_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}};
   std::string* targets[2] = {&output.standard_output, &output.standard_error};
   while (streams[0].fd >= 0 || streams[1].fd >= 0) {
     if (poll(streams, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return shell::fail(last_os_error());
+      return base::fail(last_os_error());
     }
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       auto more = read_available(streams[i].fd, *targets[i]);
-      if (!more) return shell::fail(more.error());
+      if (!more) return base::fail(more.error());
       if (!more.value()) streams[i].fd = -1;  // ended; closed with the child
     }
   }
   auto status = wait();
-  if (!status) return shell::fail(status.error());
+  if (!status) return base::fail(status.error());
   output.status = status.value();
   return output;
 }
 
-shell::Result<Output, OsError> run_to_end(SpawnOptions options) {
+base::Result<Output, OsError> run_to_end(SpawnOptions options) {
   options.output = Stream::capture;
   options.error = Stream::capture;
   auto child = Child::spawn(options);
-  if (!child) return shell::fail(child.error());
+  if (!child) return base::fail(child.error());
   return child.value().wait_with_output();
 }
 
@@ -399,12 +399,12 @@ void TemporaryPath::remove() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-shell::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& prefix) {
+base::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& prefix) {
   std::error_code no_temp;
   std::filesystem::path base = std::filesystem::temp_directory_path(no_temp);
   if (no_temp) base = "/tmp";
   std::string pattern = (base / (prefix + "XXXXXX")).native();
-  if (mkdtemp(pattern.data()) == nullptr) return shell::fail(last_os_error());
+  if (mkdtemp(pattern.data()) == nullptr) return base::fail(last_os_error());
   return TemporaryPath(pattern);
 }
 

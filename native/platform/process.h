@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/os_error.h"
-#include "shell/core/result.h"
 
 namespace platform {
 
@@ -48,7 +48,7 @@ struct Output {
 // away while the child still runs (then it is also reaped, so it never stays a zombie).
 class Child {
  public:
-  static shell::Result<Child, OsError> spawn(const SpawnOptions& options);
+  static base::Result<Child, OsError> spawn(const SpawnOptions& options);
 
   Child(Child&& other) noexcept;
   Child& operator=(Child&& other) noexcept;
@@ -59,19 +59,19 @@ class Child {
   pid_t id() const { return pid_; }
 
   // The status once the child has ended, nothing while it runs. Never blocks.
-  shell::Result<std::optional<ExitStatus>, OsError> try_wait();
+  base::Result<std::optional<ExitStatus>, OsError> try_wait();
 
   // Waits for the end for at most `timeout`, returning as soon as the child ends.
-  shell::Result<std::optional<ExitStatus>, OsError> wait_for(std::chrono::milliseconds timeout);
+  base::Result<std::optional<ExitStatus>, OsError> wait_for(std::chrono::milliseconds timeout);
 
   // Waits for the end, however long it takes.
-  shell::Result<ExitStatus, OsError> wait();
+  base::Result<ExitStatus, OsError> wait();
 
   // Forced termination. Killing a child that has already ended is no error.
-  shell::Result<void, OsError> kill();
+  base::Result<void, OsError> kill();
 
   // Reads the captured streams to their ends, then waits for the end.
-  shell::Result<Output, OsError> wait_with_output();
+  base::Result<Output, OsError> wait_with_output();
 
  private:
   Child() = default;
@@ -85,7 +85,7 @@ class Child {
 };
 
 // Runs the program to its end with standard output and standard error captured.
-shell::Result<Output, OsError> run_to_end(SpawnOptions options);
+base::Result<Output, OsError> run_to_end(SpawnOptions options);
 
 // A path that the app owns for a while (a child's temporary output, a private folder): removed,
 // with its contents, when this object goes away, and at a normal exit of the app after the live
@@ -113,6 +113,6 @@ class TemporaryPath {
 
 // Creates a new private folder (mode 0700) under the system's temporary folder, named after the
 // prefix and a random suffix.
-shell::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& prefix);
+base::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& prefix);
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -58,7 +58,7 @@ std::string utf8_lossy(std::string_view bytes) {
       text.append(bytes.substr(at, length));
       at += length;
     } else {
-      text.append(kReplacement);
+      text.append(REPLACEMENT);
       at += broken_sequence_length(bytes, at);
     }
   }

@@ -188,9 +188,9 @@ TEST_F(StandInDiagnosticsTest, EachLevelIsReadOnItsOwn) {
 
 TEST(UnresolvableToolsTest, NothingButTheContainerIsLearned) {
   class WindowWithoutResources : public testing_support::RecordingWindow {
-    shell::Result<std::filesystem::path> resolve_resource(
+    base::Result<std::filesystem::path> resolve_resource(
         const std::filesystem::path&) const override {
-      return shell::fail(std::string("no resource directory"));
+      return base::fail(std::string("no resource directory"));
     }
   };
   commands::AudioDiagnostics expected;

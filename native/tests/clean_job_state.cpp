@@ -15,7 +15,7 @@ class CleanJobState : public ::testing::EmptyTestEventListener {
   }
 };
 
-const bool kInstalled = [] {
+const bool INSTALLED = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new CleanJobState);
   return true;
 }();

@@ -35,7 +35,7 @@ using testing_support::TemporaryFolder;
 
 using Bytes = std::vector<std::uint8_t>;
 
-const json kSettings = {{"quality", "best"}, {"size", "original"}, {"speed", "fast"}};
+const json SETTINGS = {{"quality", "best"}, {"size", "original"}, {"speed", "fast"}};
 
 class CommandWrappers : public ::testing::Test {
  protected:
@@ -80,16 +80,16 @@ TEST_F(CommandWrappers, ArgumentsThatCannotBeReadAreAnsweredWithTheFirstOne) {
        "payload"},
       {setup, json{{"filePaths", "a.jpg"}}, "outFolderPath",
        "command setup_files_compression missing required key outFolderPath"},
-      {setup, json{{"outFolderPath", 7}, {"filePaths", json::array()}, {"settings", kSettings}},
+      {setup, json{{"outFolderPath", 7}, {"filePaths", json::array()}, {"settings", SETTINGS}},
        "outFolderPath", "invalid type: integer `7`, expected a string"},
-      {setup, json{{"outFolderPath", "/out"}, {"filePaths", "a.jpg"}, {"settings", kSettings}},
+      {setup, json{{"outFolderPath", "/out"}, {"filePaths", "a.jpg"}, {"settings", SETTINGS}},
        "filePaths", "invalid type: string \"a.jpg\", expected a sequence"},
       {setup, json{{"outFolderPath", "/out"}, {"filePaths", {{"a", 1}}}}, "filePaths",
        "invalid type: map, expected a sequence"},
       {setup,
        json{{"outFolderPath", "/out"},
             {"filePaths", json::array({"a.jpg", 1})},
-            {"settings", kSettings}},
+            {"settings", SETTINGS}},
        "filePaths", "invalid type: integer `1`, expected a string"},
       {setup, json{{"outFolderPath", "/out"}, {"filePaths", json::array({"a.jpg", nullptr})}},
        "filePaths", "invalid type: null, expected a string"},
@@ -164,7 +164,7 @@ TEST_F(CommandWrappers, BodyValuesAndErrorsAreAnsweredAsTheyAre) {
        R"("compressed_image_count":1,"compressed_video_count":0})"},
       {"scan_folder", {{"folderPath", missing}}, Outcome::Reject, no_such},
       {"setup_files_compression",
-       {{"outFolderPath", "/out"}, {"filePaths", json::array({missing})}, {"settings", kSettings}},
+       {{"outFolderPath", "/out"}, {"filePaths", json::array({missing})}, {"settings", SETTINGS}},
        Outcome::Reject,
        no_such},
       {"start_compression", json::object(), Outcome::Reject,
@@ -261,8 +261,8 @@ void fail_lock(Slot& slot) {
   }).join();
 }
 
-const std::string kTaskFailure = R"(^"task \d+ failed with message \\"the lock of )";
-const std::string kNumber = "^[0-9]+$";
+const std::string TASK_FAILURE = R"(^"task \d+ failed with message \\"the lock of )";
+const std::string NUMBER = "^[0-9]+$";
 
 // Runs in a fresh process: the settings lock is left failed there.
 bool calls_with_a_failed_settings_lock() {
@@ -279,20 +279,20 @@ bool calls_with_a_failed_settings_lock() {
   commands::pending_job().replace(job);
   fail_lock(commands::current_settings());
 
-  const std::string settings_failed = kTaskFailure + R"(current_settings was found failed.*$)";
+  const std::string settings_failed = TASK_FAILURE + R"(current_settings was found failed.*$)";
   checks.require_match(call("start_compression", json::object(), window), Outcome::Reject,
                        settings_failed, "start");
   checks.require(fs::exists(out + "/small.jpg"), "the copy before the image was made");
   checks.require(commands::pending_job().copy() == job, "no reset");
   checks.require_match(
       call("setup_files_compression",
-           json{{"outFolderPath", out}, {"filePaths", json::array()}, {"settings", kSettings}},
+           json{{"outFolderPath", out}, {"filePaths", json::array()}, {"settings", SETTINGS}},
            window),
       Outcome::Reject, settings_failed, "set-up");
   checks.require(commands::pending_job().copy() == job, "the set-up stored nothing");
   checks.require_match(
       call("get_folder_size", json{{"folderPath", folder.path().string()}}, window),
-      Outcome::Resolve, kNumber, "size");
+      Outcome::Resolve, NUMBER, "size");
   checks.require_match(call("stop_compression", json::object(), window), Outcome::Resolve, "^null$",
                        "stop");
   return checks.ok;
@@ -306,7 +306,7 @@ bool calls_with_a_failed_job_lock() {
   make_file(folder.path() / "tree" / "photo.jpg", 300000);
   fail_lock(commands::pending_job());
 
-  const std::string job_failed = kTaskFailure + R"(pending_job was found failed.*$)";
+  const std::string job_failed = TASK_FAILURE + R"(pending_job was found failed.*$)";
   checks.require_match(call("start_compression", json::object(), window), Outcome::Reject,
                        job_failed, "start");
   checks.require_match(
@@ -316,7 +316,7 @@ bool calls_with_a_failed_job_lock() {
   checks.require_match(call("setup_files_compression",
                             json{{"outFolderPath", (folder.path() / "out").string()},
                                  {"filePaths", json::array()},
-                                 {"settings", kSettings}},
+                                 {"settings", SETTINGS}},
                             window),
                        Outcome::Reject, job_failed, "set-up");
   checks.require(commands::current_settings().copy() ==
@@ -324,7 +324,7 @@ bool calls_with_a_failed_job_lock() {
                  "the set-up stored its settings before the job");
   checks.require_match(
       call("get_folder_size", json{{"folderPath", folder.path().string()}}, window),
-      Outcome::Resolve, kNumber, "size");
+      Outcome::Resolve, NUMBER, "size");
   return checks.ok;
 }
 

@@ -44,8 +44,8 @@ using testing_support::StandInTools;
 using testing_support::TemporaryFolder;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kProgress = "compression:progress";
-const json kNoArguments = json::object();
+constexpr const char* PROGRESS = "compression:progress";
+const json NO_ARGUMENTS = json::object();
 
 // Shows each progress event among the console lines as "event <current>/<total>", then runs the
 // test's hook, then records the event.
@@ -53,7 +53,7 @@ class ObservedWindow : public RecordingWindow {
  public:
   using RecordingWindow::RecordingWindow;
 
-  shell::Result<void> emit(std::string_view event, std::string payload) override {
+  base::Result<void> emit(std::string_view event, std::string payload) override {
     const json progress = json::parse(payload);
     const auto current = progress["current"].get<std::uint64_t>();
     const auto total = progress["total"].get<std::uint64_t>();
@@ -146,7 +146,7 @@ TEST_F(CompressionJob, RunsAnImageAVideoAndACopyInJobOrder) {
   set_up(inputs, window, settings_json("great", "reduced", "ultra-fast"));
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  auto answer = call("start_compression", kNoArguments, window);
+  auto answer = call("start_compression", NO_ARGUMENTS, window);
   const std::string console = testing::internal::GetCapturedStdout();
   const std::string errors = testing::internal::GetCapturedStderr();
   ASSERT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
@@ -159,7 +159,7 @@ TEST_F(CompressionJob, RunsAnImageAVideoAndACopyInJobOrder) {
   const auto events = window->events();
   ASSERT_EQ(events.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(events[i].name, kProgress);
+    EXPECT_EQ(events[i].name, PROGRESS);
     EXPECT_EQ(events[i].payload, progress_payload(inputs[i], i + 1, 3));
   }
 
@@ -200,13 +200,13 @@ TEST_F(CompressionJob, RunsAnImageAVideoAndACopyInJobOrder) {
   EXPECT_EQ(audio["audio_loudness_impacted"], mean_delta <= -2.0);
 
   expect_state_reset();
-  EXPECT_EQ(call("start_compression", kNoArguments, window).json,
+  EXPECT_EQ(call("start_compression", NO_ARGUMENTS, window).json,
             rejection("No files selected for compression"));
 }
 
 TEST_F(CompressionJob, NothingStoredAnswersNoFilesSelected) {
   auto window = std::make_shared<RecordingWindow>();
-  auto answer = call("start_compression", kNoArguments, window);
+  auto answer = call("start_compression", NO_ARGUMENTS, window);
   EXPECT_EQ(answer.outcome, Outcome::Reject);
   EXPECT_EQ(answer.json, rejection("No files selected for compression"));
   EXPECT_TRUE(window->events().empty());
@@ -217,7 +217,7 @@ TEST_F(CompressionJob, AnEmptyJobCreatesTheFolderAndClearsARequestLeftFromBefore
   auto window = std::make_shared<RecordingWindow>();
   set_up({}, window);
   commands::request_stop(commands::compression_cancel_requested);
-  auto answer = call("start_compression", kNoArguments, window);
+  auto answer = call("start_compression", NO_ARGUMENTS, window);
   EXPECT_EQ(answer.outcome, Outcome::Resolve);
   EXPECT_EQ(answer.json, R"({"compressed_folder":")" + out_.string() +
                              R"(","original_size":0,"compressed_size":0,"compressed_images":0,)"
@@ -231,7 +231,7 @@ TEST_F(CompressionJob, AnEmptyJobCreatesTheFolderAndClearsARequestLeftFromBefore
 // A stand-in encoder: logs "start <name> <quality>" and "end <name>", writes a partial output
 // first, waits while hold-<name> or hold-all exists, and fails when fail-<name> exists. Its volume
 // measurement logs "volume <name>" and reports fixed levels.
-constexpr const char* kStandInEncoder =
+constexpr const char* STAND_IN_ENCODER =
     "here=$(dirname \"$0\")\n"
     "case \" $* \" in *volumedetect*)\n"
     "  echo \"volume $(basename \"$6\")\" >> \"$here/log\"\n"
@@ -250,7 +250,7 @@ class StandInJob : public CompressionJob {
  protected:
   void SetUp() override {
     CompressionJob::SetUp();
-    tools_.write("ffmpeg.exe", kStandInEncoder);
+    tools_.write("ffmpeg.exe", STAND_IN_ENCODER);
     tools_.write("mediainfo.exe", "echo 1000\n");  // one second: no video is only copied
   }
 
@@ -311,16 +311,16 @@ TEST_F(StandInJob, StopRequests) {
     shell::Outcome outcome;
     std::string answer_json;
     if (c.stopped_at == 0) {
-      EXPECT_EQ(call("stop_compression", kNoArguments, window).json, "null");
-      auto answer = call("start_compression", kNoArguments, window);
+      EXPECT_EQ(call("stop_compression", NO_ARGUMENTS, window).json, "null");
+      auto answer = call("start_compression", NO_ARGUMENTS, window);
       outcome = answer.outcome;
       answer_json = answer.json;
     } else {
       const std::string held = fs::path(inputs[c.stopped_at - 1]).filename();
       mark("hold-" + held);
-      auto run = dispatch("start_compression", kNoArguments, window);
+      auto run = dispatch("start_compression", NO_ARGUMENTS, window);
       EXPECT_TRUE(eventually([&] { return logged("start " + held + " 7"); }));
-      EXPECT_EQ(call("stop_compression", kNoArguments, window).json, "null");
+      EXPECT_EQ(call("stop_compression", NO_ARGUMENTS, window).json, "null");
       auto answer = answer_of(run);
       unmark("hold-" + held);
       outcome = answer.outcome;
@@ -364,7 +364,7 @@ TEST_F(StandInJob, StopRequests) {
 
     // The request is gone: a job stored now runs to its end.
     set_up(inputs, window_);
-    auto next = json::parse(call("start_compression", kNoArguments, window).json);
+    auto next = json::parse(call("start_compression", NO_ARGUMENTS, window).json);
     EXPECT_EQ(next["stopped_manually"], false);
     EXPECT_EQ(next["compressed_images"], c.files);
   }
@@ -382,7 +382,7 @@ TEST_F(StandInJob, FailedFilesAreListedAndTheLoopGoesOn) {
   fs::remove(inputs[1]);  // the copy's source vanishes
 
   testing::internal::CaptureStderr();
-  auto answer = call("start_compression", kNoArguments, window_);
+  auto answer = call("start_compression", NO_ARGUMENTS, window_);
   const std::string errors = testing::internal::GetCapturedStderr();
   ASSERT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
 
@@ -425,7 +425,7 @@ TEST_F(StandInJob, ErrorsBeforeTheEndKeepTheStoredJob) {
   commands::pending_job().replace(
       commands::PendingJob{(folder_.path() / "file" / "out").string(), job->files});
   commands::request_stop(commands::compression_cancel_requested);
-  auto answer = call("start_compression", kNoArguments, window_);
+  auto answer = call("start_compression", NO_ARGUMENTS, window_);
   EXPECT_EQ(answer.json, rejection("Not a directory (os error 20)"));
   EXPECT_TRUE(commands::stop_requested(commands::compression_cancel_requested));
   commands::clear_stop_request(commands::compression_cancel_requested);
@@ -435,7 +435,7 @@ TEST_F(StandInJob, ErrorsBeforeTheEndKeepTheStoredJob) {
   window_->before_event = [&](std::uint64_t current) {
     if (current == 2) window_->fail_emissions_with("the window is gone");
   };
-  answer = call("start_compression", kNoArguments, window_);
+  answer = call("start_compression", NO_ARGUMENTS, window_);
   EXPECT_EQ(answer.outcome, Outcome::Reject);
   EXPECT_EQ(answer.json, rejection("the window is gone"));
   EXPECT_EQ(names_in(out_), std::set<std::string>{"a.jpg"});
@@ -455,7 +455,7 @@ TEST_F(StandInJob, ASetUpDuringARunWaitsForTheEncoderAndItsSettingsApplyToTheRes
   window_->before_event = [&](std::uint64_t current) {
     if (current == 2) set_up_during.wait();
   };
-  auto run = dispatch("start_compression", kNoArguments, window_);
+  auto run = dispatch("start_compression", NO_ARGUMENTS, window_);
   ASSERT_TRUE(eventually([&] { return logged("start a.jpg 10"); }));
 
   dispatch_to(set_up_during, "setup_files_compression",
@@ -479,8 +479,8 @@ TEST_F(StandInJob, TwoRunsAtOnceProcessTheSameFilesTakingTurnsOnTheSettings) {
   const Lines inputs = images(2);
   set_up(inputs, window_);
   mark("hold-all");
-  auto first = dispatch("start_compression", kNoArguments, window_);
-  auto second = dispatch("start_compression", kNoArguments, window_);
+  auto first = dispatch("start_compression", NO_ARGUMENTS, window_);
+  auto second = dispatch("start_compression", NO_ARGUMENTS, window_);
   // Both runs have copied the job once each has reached its first file.
   ASSERT_TRUE(eventually([&] { return window_->count(1) == 2; }));
   unmark("hold-all");

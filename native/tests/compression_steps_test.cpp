@@ -28,7 +28,7 @@ using testing_support::real_tools_window;
 using testing_support::RECORD_CALL;
 using testing_support::StandInTools;
 using testing_support::TemporaryFolder;
-using Result = shell::Result<void, commands::CompressionError>;
+using Result = base::Result<void, commands::CompressionError>;
 using List = std::vector<std::string>;
 
 std::string failure_text(const Result& result) {
@@ -183,9 +183,9 @@ TEST_F(CompressionStepsTest, AMissingEncoderIsAnIoErrorAndLeavesNoOutput) {
 
 TEST_F(CompressionStepsTest, AnUnresolvableEncoderIsACommandFailureAfterTheFolderIsMade) {
   class WindowWithoutResources : public testing_support::RecordingWindow {
-    shell::Result<std::filesystem::path> resolve_resource(
+    base::Result<std::filesystem::path> resolve_resource(
         const std::filesystem::path&) const override {
-      return shell::fail(std::string("no resource directory"));
+      return base::fail(std::string("no resource directory"));
     }
   };
   auto result = commands::compress_image(std::make_shared<WindowWithoutResources>(),

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kIconsDir = std::string(PELQUIN_SOURCE_DIR) + "/icons";
+const std::string ICONS_DIR = std::string(PELQUIN_SOURCE_DIR) + "/icons";
 
 std::vector<std::uint8_t> read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,19 +62,19 @@ bool is_rgba_png(const std::vector<std::uint8_t>& bytes, int side) {
 
 std::size_t count_pixels_with_alpha(bool (*test)(std::uint8_t)) {
   std::size_t count = 0;
-  for (std::size_t i = 3; i < context::kDefaultWindowIconRgba.size(); i += 4) {
-    if (test(context::kDefaultWindowIconRgba[i])) ++count;
+  for (std::size_t i = 3; i < context::DEFAULT_WINDOW_ICON_RGBA.size(); i += 4) {
+    if (test(context::DEFAULT_WINDOW_ICON_RGBA[i])) ++count;
   }
   return count;
 }
 
 TEST(DefaultWindowIcon, EqualsThe32PixelPngDecodedOnItsOwn) {
-  ASSERT_EQ(context::kDefaultWindowIconWidth, 32);
-  ASSERT_EQ(context::kDefaultWindowIconHeight, 32);
-  ASSERT_EQ(context::kDefaultWindowIconRgba.size(), 32u * 32u * 4u);
+  ASSERT_EQ(context::DEFAULT_WINDOW_ICON_WIDTH, 32);
+  ASSERT_EQ(context::DEFAULT_WINDOW_ICON_HEIGHT, 32);
+  ASSERT_EQ(context::DEFAULT_WINDOW_ICON_RGBA.size(), 32u * 32u * 4u);
 
   GError* error = nullptr;
-  GdkPixbuf* png = gdk_pixbuf_new_from_file((kIconsDir + "/32x32.png").c_str(), &error);
+  GdkPixbuf* png = gdk_pixbuf_new_from_file((ICONS_DIR + "/32x32.png").c_str(), &error);
   ASSERT_NE(png, nullptr) << (error != nullptr ? error->message : "");
   ASSERT_EQ(gdk_pixbuf_get_width(png), 32);
   ASSERT_EQ(gdk_pixbuf_get_height(png), 32);
@@ -86,8 +86,8 @@ TEST(DefaultWindowIcon, EqualsThe32PixelPngDecodedOnItsOwn) {
   for (int row = 0; row < 32; ++row) {
     const std::vector<std::uint8_t> expected(pixels + row * stride, pixels + row * stride + 128);
     const std::vector<std::uint8_t> actual(
-        context::kDefaultWindowIconRgba.begin() + row * 128,
-        context::kDefaultWindowIconRgba.begin() + row * 128 + 128);
+        context::DEFAULT_WINDOW_ICON_RGBA.begin() + row * 128,
+        context::DEFAULT_WINDOW_ICON_RGBA.begin() + row * 128 + 128);
     EXPECT_EQ(actual, expected) << "row " << row;
   }
   g_object_unref(png);
@@ -96,7 +96,7 @@ TEST(DefaultWindowIcon, EqualsThe32PixelPngDecodedOnItsOwn) {
 // Partly transparent edges make the comparison above sensitive to premultiplied alpha.
 TEST(DefaultWindowIcon, IsOpaqueInsideWithTransparentCornersAndSoftEdges) {
   const auto alpha_at = [](int x, int y) {
-    return context::kDefaultWindowIconRgba[(y * 32 + x) * 4 + 3];
+    return context::DEFAULT_WINDOW_ICON_RGBA[(y * 32 + x) * 4 + 3];
   };
   EXPECT_EQ(alpha_at(0, 0), 0);
   EXPECT_EQ(alpha_at(31, 0), 0);
@@ -110,7 +110,7 @@ TEST(DefaultWindowIcon, IsOpaqueInsideWithTransparentCornersAndSoftEdges) {
 }
 
 TEST(IconFile, HoldsSixPngImagesInOrderWithThe32PixelPngAsIs) {
-  const auto ico = read_bytes(kIconsDir + "/icon.ico");
+  const auto ico = read_bytes(ICONS_DIR + "/icon.ico");
   ASSERT_GE(ico.size(), 6u);
   EXPECT_EQ(read_le(ico, 0, 2), 0u);
   EXPECT_EQ(read_le(ico, 2, 2), 1u);
@@ -123,7 +123,7 @@ TEST(IconFile, HoldsSixPngImagesInOrderWithThe32PixelPngAsIs) {
     EXPECT_TRUE(is_rgba_png(image.stored, image.side)) << image.side << "px image";
   }
   ASSERT_EQ(sides, (std::vector<int>{32, 16, 24, 48, 64, 256}));
-  EXPECT_EQ(images[0].stored, read_bytes(kIconsDir + "/32x32.png"));
+  EXPECT_EQ(images[0].stored, read_bytes(ICONS_DIR + "/32x32.png"));
 }
 
 }  // namespace

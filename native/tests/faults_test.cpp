@@ -42,7 +42,7 @@ using testing_support::StandInTools;
 using testing_support::TemporaryFolder;
 using Lines = std::vector<std::string>;
 
-const json kNoArguments = json::object();
+const json NO_ARGUMENTS = json::object();
 
 // The encoder's volume measurement answers fixed levels; an encoding logs "start <name>", fails
 // like ffmpeg when its input is not a file, then runs the case's own lines.
@@ -56,7 +56,7 @@ std::string encoder(const std::string& encoding) {
          "[ -f \"$2\" ] || { echo \"$2: No such file or directory\" >&2; exit 1; }\n" +
          encoding;
 }
-const std::string kGoodEncoder = encoder("printf \"encoded $(basename \"$2\")\" > \"$output\"\n");
+const std::string GOOD_ENCODER = encoder("printf \"encoded $(basename \"$2\")\" > \"$output\"\n");
 
 // Bytes that differ from place to place, so that any change to a file shows.
 void write_pattern(const fs::path& path, std::size_t size) {
@@ -84,7 +84,7 @@ class Faults : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::reset_process_state();
-    tools_.write("ffmpeg.exe", kGoodEncoder);
+    tools_.write("ffmpeg.exe", GOOD_ENCODER);
     tools_.write("ffprobe.exe", "exit 0\n");
     tools_.write("mediainfo.exe", "echo 1000\n");  // one second: no video is only copied
   }
@@ -129,7 +129,7 @@ class Faults : public ::testing::Test {
   // Runs the stored job; the summary, with the console's error lines beside it.
   json run(std::string* errors = nullptr) const {
     testing::internal::CaptureStderr();
-    auto answer = call("start_compression", kNoArguments, tools_.window());
+    auto answer = call("start_compression", NO_ARGUMENTS, tools_.window());
     const std::string written = testing::internal::GetCapturedStderr();
     if (errors) *errors = written;
     EXPECT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
@@ -139,7 +139,7 @@ class Faults : public ::testing::Test {
   // The state is back to its defaults and the app still answers.
   void expect_still_working() const {
     expect_state_reset();
-    EXPECT_EQ(call("start_compression", kNoArguments, tools_.window()).json,
+    EXPECT_EQ(call("start_compression", NO_ARGUMENTS, tools_.window()).json,
               rejection("No files selected for compression"));
     set_up({});
     EXPECT_EQ(run()["stopped_manually"], false);
@@ -193,7 +193,7 @@ TEST_F(Faults, AMissingToolFailsOnlyWhatNeedsIt) {
     EXPECT_EQ(names_in(out_), c.outputs);
     expect_inputs_unchanged();
     expect_still_working();
-    tools_.write("ffmpeg.exe", kGoodEncoder);
+    tools_.write("ffmpeg.exe", GOOD_ENCODER);
     tools_.write("ffprobe.exe", "exit 0\n");
     tools_.write("mediainfo.exe", "echo 1000\n");
     before_.clear();
@@ -251,10 +251,10 @@ TEST_F(Faults, AnEncoderThatHangsIsKilledByAStop) {
   set_up(inputs);
 
   testing::internal::CaptureStderr();
-  auto running = dispatch("start_compression", kNoArguments, tools_.window());
+  auto running = dispatch("start_compression", NO_ARGUMENTS, tools_.window());
   ASSERT_TRUE(eventually([&] { return fs::exists(tools_.resources() / "ffmpeg.exe.pid"); }));
   const pid_t encoder_pid = tools_.pid("ffmpeg.exe");
-  EXPECT_EQ(call("stop_compression", kNoArguments, tools_.window()).json, "null");
+  EXPECT_EQ(call("stop_compression", NO_ARGUMENTS, tools_.window()).json, "null");
   auto answer = answer_of(running);
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
@@ -319,7 +319,7 @@ TEST_F(Faults, TheRealEncoderFailsOnAVanishedSource) {
   fs::remove(inputs[0]);
 
   testing::internal::CaptureStderr();
-  auto answer = call("start_compression", kNoArguments, window);
+  auto answer = call("start_compression", NO_ARGUMENTS, window);
   const std::string errors = testing::internal::GetCapturedStderr();
   ASSERT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
   EXPECT_EQ(json::parse(answer.json)["failed_files"], json::array({inputs[0]}));
@@ -405,7 +405,7 @@ TEST_F(Faults, AThousandStopsDuringARunAreEachAnsweredOnce) {
   set_up(inputs);
 
   testing::internal::CaptureStderr();
-  auto running = dispatch("start_compression", kNoArguments, tools_.window());
+  auto running = dispatch("start_compression", NO_ARGUMENTS, tools_.window());
   ASSERT_TRUE(eventually([&] { return fs::exists(tools_.resources() / "ffmpeg.exe.pid"); }));
   // The run cannot end, and so clear the request, until every stop has been answered.
   std::promise<void> held, release;
@@ -421,7 +421,7 @@ TEST_F(Faults, AThousandStopsDuringARunAreEachAnsweredOnce) {
   for (int t = 0; t < 4; ++t) {
     callers.emplace_back([&, t] {
       for (std::size_t i = t; i < stops.size(); i += 4) {
-        dispatch_to(stops[i], "stop_compression", kNoArguments, tools_.window());
+        dispatch_to(stops[i], "stop_compression", NO_ARGUMENTS, tools_.window());
       }
     });
   }
@@ -441,7 +441,7 @@ TEST_F(Faults, AThousandStopsDuringARunAreEachAnsweredOnce) {
   expect_still_working();
 
   // No request is left over: the next run goes to its end.
-  tools_.write("ffmpeg.exe", kGoodEncoder);
+  tools_.write("ffmpeg.exe", GOOD_ENCODER);
   set_up(inputs);
   EXPECT_EQ(run()["compressed_images"], 3);
 }
@@ -461,24 +461,24 @@ TEST_F(Faults, AHundredMixedCallsAtOnceAreEachAnsweredOnce) {
   const Call kinds[] = {{"scan_folder", folder},
                         {"get_folder_size", folder},
                         {"setup_files_compression", set_up_arguments},
-                        {"start_compression", kNoArguments},
-                        {"stop_compression", kNoArguments},
-                        {"stop_folder_scan", kNoArguments}};
-  constexpr std::size_t kCalls = 120;
-  std::vector<AnswerRecorder> answers(kCalls);
+                        {"start_compression", NO_ARGUMENTS},
+                        {"stop_compression", NO_ARGUMENTS},
+                        {"stop_folder_scan", NO_ARGUMENTS}};
+  constexpr std::size_t CALLS = 120;
+  std::vector<AnswerRecorder> answers(CALLS);
   std::vector<std::thread> callers;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   for (int t = 0; t < 4; ++t) {
     callers.emplace_back([&, t] {
-      for (std::size_t i = t; i < kCalls; i += 4) {
+      for (std::size_t i = t; i < CALLS; i += 4) {
         const Call& c = kinds[i % std::size(kinds)];
         dispatch_to(answers[i], c.command, c.arguments, tools_.window());
       }
     });
   }
   for (auto& caller : callers) caller.join();
-  for (std::size_t i = 0; i < kCalls; ++i) {
+  for (std::size_t i = 0; i < CALLS; ++i) {
     const std::string& command = kinds[i % std::size(kinds)].command;
     SCOPED_TRACE(command + " #" + std::to_string(i));
     const auto answer = answer_of(answers[i]);

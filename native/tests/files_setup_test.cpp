@@ -20,10 +20,10 @@ using testing_support::make_file;
 using testing_support::StandInMediainfo;
 using testing_support::TemporaryFolder;
 
-const PendingJob kEarlierJob{"/earlier",
+const PendingJob EARLIER_JOB{"/earlier",
                              {{"/earlier/a.png", "/earlier_out/a.jpg", 1, false, true}}};
-const CompressionSettings kEarlierSettings{"good", "original", "ultra-fast"};
-const CompressionSettings kChosen{"best", "reduced", "super-fast"};
+const CompressionSettings EARLIER_SETTINGS{"good", "original", "ultra-fast"};
+const CompressionSettings CHOSEN{"best", "reduced", "super-fast"};
 
 class FilesSetup : public ::testing::Test {
  protected:
@@ -32,18 +32,18 @@ class FilesSetup : public ::testing::Test {
     out_ = folder_.path() / "out";
     fs::create_directories(in_);
     fs::create_directories(out_);
-    commands::pending_job().replace(kEarlierJob);
-    commands::current_settings().replace(kEarlierSettings);
+    commands::pending_job().replace(EARLIER_JOB);
+    commands::current_settings().replace(EARLIER_SETTINGS);
   }
 
   void expect_nothing_stored() {
-    EXPECT_EQ(commands::pending_job().copy(), kEarlierJob);
-    EXPECT_EQ(commands::current_settings().copy(), kEarlierSettings);
+    EXPECT_EQ(commands::pending_job().copy(), EARLIER_JOB);
+    EXPECT_EQ(commands::current_settings().copy(), EARLIER_SETTINGS);
   }
 
-  shell::Result<void> set_up(const std::string& output_folder,
-                             const std::vector<std::string>& paths) {
-    return commands::setup_files_job(tool_.window(), output_folder, paths, kChosen);
+  base::Result<void> set_up(const std::string& output_folder,
+                            const std::vector<std::string>& paths) {
+    return commands::setup_files_job(tool_.window(), output_folder, paths, CHOSEN);
   }
 
   std::string in(const std::string& name) const { return (in_ / name).string(); }
@@ -93,7 +93,7 @@ TEST_F(FilesSetup, BuildsTheJobInListOrderWithFreeNames) {
       {in("a.png"), out("a(2).jpg"), 300000, false, false},
   };
   EXPECT_EQ(commands::pending_job().copy(), (PendingJob{out_.string(), expected}));
-  EXPECT_EQ(commands::current_settings().copy(), kChosen);
+  EXPECT_EQ(commands::current_settings().copy(), CHOSEN);
   EXPECT_EQ(tool_.calls(),
             (std::vector<std::string>{in("clip.MOV"), in("at.mp4"), in("unknown.webm")}));
   EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 2)
@@ -103,10 +103,10 @@ TEST_F(FilesSetup, BuildsTheJobInListOrderWithFreeNames) {
 TEST_F(FilesSetup, NothingToCompressStillStoresSettingsAndAnEmptyJob) {
   make_file(in_ / "notes.txt", 10);
   for (const auto& paths : {std::vector<std::string>{}, {in("notes.txt"), in_.string()}}) {
-    commands::pending_job().replace(kEarlierJob);
+    commands::pending_job().replace(EARLIER_JOB);
     ASSERT_TRUE(set_up(out_.string(), paths).ok());
     EXPECT_EQ(commands::pending_job().copy(), (PendingJob{out_.string(), {}}));
-    EXPECT_EQ(commands::current_settings().copy(), kChosen);
+    EXPECT_EQ(commands::current_settings().copy(), CHOSEN);
   }
 }
 

@@ -26,7 +26,7 @@ using testing_support::RecordingWindow;
 using testing_support::StandInMediainfo;
 using testing_support::TemporaryFolder;
 
-const PendingJob kEarlierJob{"/earlier",
+const PendingJob EARLIER_JOB{"/earlier",
                              {{"/earlier/a.png", "/earlier_out/a.jpg", 1, false, true}}};
 
 std::vector<std::string> event_texts(const RecordingWindow& window) {
@@ -55,7 +55,7 @@ class HookedWindow : public RecordingWindow {
  public:
   std::function<void(const std::string& text)> after_emit;
 
-  shell::Result<void> emit(std::string_view event, std::string payload) override {
+  base::Result<void> emit(std::string_view event, std::string payload) override {
     auto recorded = RecordingWindow::emit(event, payload);
     if (after_emit) after_emit(nlohmann::json::parse(payload).get<std::string>());
     return recorded;
@@ -119,7 +119,7 @@ class ScanTree : public ::testing::Test {
 };
 
 TEST_F(ScanTree, ReportsEveryFileAndStoresTheMediaWithMirroredOutputs) {
-  commands::pending_job().replace(kEarlierJob);
+  commands::pending_job().replace(EARLIER_JOB);
   auto summary = commands::scan_folder_job(tool_.window(), trip_.string());
   ASSERT_TRUE(summary.ok()) << summary.error();
 
@@ -193,7 +193,7 @@ TEST(FolderScan, EmptyFolderStoresAnEmptyJobEvenAfterAnEarlierStop) {
   fs::create_directories(root);
   auto window = std::make_shared<RecordingWindow>();
   commands::request_stop(commands::scan_cancel_requested);  // no scan runs: dropped at the start
-  commands::pending_job().replace(kEarlierJob);
+  commands::pending_job().replace(EARLIER_JOB);
 
   auto summary = commands::scan_folder_job(window, root.string());
   ASSERT_TRUE(summary.ok()) << summary.error();
@@ -226,13 +226,13 @@ TEST(FolderScan, StopDuringTheWalkAnswersPartialCountsAndKeepsTheEarlierJob) {
   window->after_emit = [&](const std::string&) {
     if (window->events().size() == 2) commands::request_stop(commands::scan_cancel_requested);
   };
-  commands::pending_job().replace(kEarlierJob);
+  commands::pending_job().replace(EARLIER_JOB);
 
   auto summary = commands::scan_folder_job(window, root.string());
   ASSERT_TRUE(summary.ok()) << summary.error();
   EXPECT_EQ(window->events().size(), 2u) << "no entry is taken after the stop";
   EXPECT_EQ(summary.value(), (ScanSummary{2, 0, 600000, 0, 0, 0}));
-  EXPECT_EQ(stored_job(), kEarlierJob);
+  EXPECT_EQ(stored_job(), EARLIER_JOB);
   commands::clear_stop_request(commands::scan_cancel_requested);
 }
 
@@ -244,11 +244,11 @@ TEST(FolderScan, UnreadableFoldersAnswerTheSystemErrorAndKeepTheEarlierJob) {
       {folder.path() / "file.png", "Not a directory (os error 20)"},
   };
   for (const auto& [path, text] : cases) {
-    commands::pending_job().replace(kEarlierJob);
+    commands::pending_job().replace(EARLIER_JOB);
     auto scan = commands::scan_folder_job(std::make_shared<RecordingWindow>(), path.string());
     ASSERT_FALSE(scan.ok()) << path;
     EXPECT_EQ(scan.error(), text);
-    EXPECT_EQ(stored_job(), kEarlierJob);
+    EXPECT_EQ(stored_job(), EARLIER_JOB);
     auto size = commands::folder_size_job(path.string());
     ASSERT_FALSE(size.ok()) << path;
     EXPECT_EQ(size.error(), text);
@@ -270,22 +270,22 @@ TEST(FolderScan, SubFolderThatCannotBeListedFailsTheWholeScan) {
       make_file(other, 1);
     }
   };
-  commands::pending_job().replace(kEarlierJob);
+  commands::pending_job().replace(EARLIER_JOB);
 
   auto scan = commands::scan_folder_job(window, root.string());
   ASSERT_FALSE(scan.ok());
   EXPECT_EQ(scan.error(), "Not a directory (os error 20)");
   EXPECT_EQ(window->events().size(), 1u);
-  EXPECT_EQ(stored_job(), kEarlierJob);
+  EXPECT_EQ(stored_job(), EARLIER_JOB);
 }
 
 TEST(FolderScan, PathWithoutAFolderNameIsRefused) {
   for (const std::string path : {"/", "//", "/tmp/."}) {
-    commands::pending_job().replace(kEarlierJob);
+    commands::pending_job().replace(EARLIER_JOB);
     auto scan = commands::scan_folder_job(std::make_shared<RecordingWindow>(), path);
     ASSERT_FALSE(scan.ok()) << path;
     EXPECT_EQ(scan.error(), "Cannot scan \"" + path + "\": the path does not end in a folder name");
-    EXPECT_EQ(stored_job(), kEarlierJob);
+    EXPECT_EQ(stored_job(), EARLIER_JOB);
   }
 }
 

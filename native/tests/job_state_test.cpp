@@ -19,9 +19,9 @@ using commands::JobFile;
 using commands::LockedSlot;
 using commands::PendingJob;
 
-const PendingJob kJob{"/tmp/out",
-                      {{"/tmp/a.jpg", "/tmp/out/a.jpg", 10, false, false},
-                       {"/tmp/b.mp4", "/tmp/out/b.mp4", 20, true, true}}};
+const PendingJob JOB{"/tmp/out",
+                     {{"/tmp/a.jpg", "/tmp/out/a.jpg", 10, false, false},
+                      {"/tmp/b.mp4", "/tmp/out/b.mp4", 20, true, true}}};
 
 std::string failure_message(const std::function<void()>& take) {
   try {
@@ -39,9 +39,9 @@ TEST(JobState, SlotsStartEmptyAndWithDefaults) {
 
 TEST(JobState, ReplaceAndCopyWholeValues) {
   LockedSlot<std::optional<PendingJob>> slot("pending_job", std::nullopt);
-  slot.replace(kJob);
-  EXPECT_EQ(slot.copy(), kJob);
-  EXPECT_EQ(slot.copy(), kJob) << "a copy leaves the content in place";
+  slot.replace(JOB);
+  EXPECT_EQ(slot.copy(), JOB);
+  EXPECT_EQ(slot.copy(), JOB) << "a copy leaves the content in place";
   const auto files =
       slot.with_lock([](std::optional<PendingJob>& job) { return job->files.size(); });
   EXPECT_EQ(files, 2u);
@@ -52,7 +52,7 @@ TEST(JobState, HolderThatThrowsLeavesTheLockFailed) {
   LockedSlot<CompressionSettings> settings("current_settings", {"good", "original", "fast"});
 
   EXPECT_THROW(jobs.with_lock([](std::optional<PendingJob>& job) {
-    job = kJob;
+    job = JOB;
     throw std::logic_error("body failed");
   }),
                std::logic_error);
@@ -93,7 +93,7 @@ TEST(JobState, TakersThatFailDoNotFailTheLockFurther) {
 }
 
 TEST(JobState, ResetEmptiesTheJobAndRestoresDefaults) {
-  commands::pending_job().replace(kJob);
+  commands::pending_job().replace(JOB);
   commands::current_settings().replace({"best", "original", "ultra-fast"});
   commands::reset_job_state();
   EXPECT_EQ(commands::pending_job().copy(), std::nullopt);

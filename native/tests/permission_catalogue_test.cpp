@@ -136,7 +136,7 @@ TEST(PermissionCatalogue, CommandPermissionsComeInPairsNamedAfterTheirCommand) {
 }
 
 TEST(PermissionCatalogue, ShellVersionCommandHasItsPairAndIsInTheAppDefaults) {
-  const std::string command(context::kShellVersionCommand);
+  const std::string command(context::SHELL_VERSION_COMMAND);
   EXPECT_EQ(rule("core:app", context::allow_permission(command)).allowed_commands,
             Strings{command});
   EXPECT_EQ(rule("core:app", context::deny_permission(command)).denied_commands, Strings{command});

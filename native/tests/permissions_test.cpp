@@ -22,7 +22,7 @@ shell::PermissionAuthority main_authority() {
   return std::move(authority).value();
 }
 
-const Caller kMainPage{Origin::Local, "main", "main"};
+const Caller MAIN_PAGE{Origin::Local, "main", "main"};
 
 TEST(PermissionAuthority, AdmitsGrantedPluginCommandsAndRefusesTheRestWithTheAclText) {
   const auto authority = main_authority();
@@ -31,7 +31,7 @@ TEST(PermissionAuthority, AdmitsGrantedPluginCommandsAndRefusesTheRestWithTheAcl
         "plugin:fs|mkdir", "plugin:dialog|open", "plugin:dialog|confirm",
         "plugin:path|resolve_directory", "plugin:event|listen", "plugin:event|unlisten",
         "plugin:opener|reveal_item_in_dir", "plugin:shell|open", "plugin:app|shell_version"}) {
-    EXPECT_TRUE(authority.authorize(kMainPage, granted)) << granted;
+    EXPECT_TRUE(authority.authorize(MAIN_PAGE, granted)) << granted;
   }
   for (const char* refused :
        {"plugin:window|close", "plugin:window|set_title", "plugin:window|show",
@@ -40,7 +40,7 @@ TEST(PermissionAuthority, AdmitsGrantedPluginCommandsAndRefusesTheRestWithTheAcl
         "plugin:os|platform", "plugin:os|hostname", "plugin:log|log", "plugin:fs|scope-app-index",
         "plugin:core:window|destroy", "plugin:window|destroy ", "plugin:Window|destroy",
         "plugin:fs"}) {
-    const auto decision = authority.authorize(kMainPage, refused);
+    const auto decision = authority.authorize(MAIN_PAGE, refused);
     ASSERT_FALSE(decision) << refused;
     EXPECT_EQ(decision.error(), std::string("Command ") + refused + " not allowed by ACL");
   }
@@ -50,7 +50,7 @@ TEST(PermissionAuthority, AppCommandsPassOnlyFromTheAppsOwnPages) {
   const auto authority = main_authority();
   for (const char* command : {"scan_folder", "get_folder_size", "setup_files_compression",
                               "start_compression", "stop_compression", "stop_folder_scan"}) {
-    EXPECT_TRUE(authority.authorize(kMainPage, command)) << command;
+    EXPECT_TRUE(authority.authorize(MAIN_PAGE, command)) << command;
     EXPECT_TRUE(authority.authorize({Origin::Local, "other", "other"}, command)) << command;
     const auto remote = authority.authorize({Origin::Remote, "main", "main"}, command);
     ASSERT_FALSE(remote) << command;
@@ -76,7 +76,7 @@ TEST(PermissionAuthority, GrantsMatchOriginAndWindowOrWebview) {
   const shell::PermissionAuthority custom({}, std::move(list));
   EXPECT_TRUE(custom.authorize({Origin::Local, "w", "side-1"}, "plugin:tool|run"));
   EXPECT_FALSE(custom.authorize({Origin::Local, "w", "main"}, "plugin:tool|run"));
-  EXPECT_FALSE(custom.authorize(kMainPage, "plugin:tool|stop"));  // a denial wins
+  EXPECT_FALSE(custom.authorize(MAIN_PAGE, "plugin:tool|stop"));  // a denial wins
 }
 
 TEST(PermissionAuthority, OnlyTheAppsAssetAddressIsLocal) {
@@ -126,7 +126,7 @@ class PathScope : public testing::Test {
     };
   }
 
-  shell::Result<fs::path> admit(const fs::path& path, PathAccess access = PathAccess::Write) {
+  base::Result<fs::path> admit(const fs::path& path, PathAccess access = PathAccess::Write) {
     return authority_.admit_path(path, access, resolver(downloads_));
   }
 

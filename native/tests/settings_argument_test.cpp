@@ -13,9 +13,9 @@ namespace {
 
 using commands::CompressionSettings;
 
-const std::string kPrefix = "invalid args `settings` for command `setup_files_compression`: ";
+const std::string PREFIX = "invalid args `settings` for command `setup_files_compression`: ";
 
-shell::Result<CompressionSettings> read_settings(const std::string& arguments_json) {
+base::Result<CompressionSettings> read_settings(const std::string& arguments_json) {
   return commands::settings_argument_from_arguments("setup_files_compression",
                                                     nlohmann::json::parse(arguments_json));
 }
@@ -77,7 +77,7 @@ TEST(SettingsArgument, RejectedWithFullText) {
     SCOPED_TRACE(c.settings.value_or("(absent)"));
     const auto result = read_settings(arguments_with(c.settings));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), kPrefix + c.reason);
+    EXPECT_EQ(result.error(), PREFIX + c.reason);
   }
 }
 
@@ -108,7 +108,7 @@ TEST(SettingsArgument, ArgumentsThatAreNotAnObjectLackTheKey) {
     const auto result = read_settings(arguments);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(),
-              kPrefix + "command setup_files_compression missing required key settings");
+              PREFIX + "command setup_files_compression missing required key settings");
   }
 }
 
@@ -116,7 +116,7 @@ TEST(SettingsArgument, BytesPayload) {
   const auto result = commands::settings_argument_from_arguments(
       "setup_files_compression", std::vector<std::uint8_t>{'{', '}'});
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), kPrefix +
+  EXPECT_EQ(result.error(), PREFIX +
                                 "command setup_files_compression expected a value for key settings "
                                 "but the IPC call used a bytes payload");
 }
@@ -136,7 +136,7 @@ TEST(SettingsArgument, ReadsFromTheInvocation) {
   invocation.arguments = nlohmann::json::parse(arguments_with("{}"));
   const auto rejected = commands::settings_argument_from_invoke(invocation);
   ASSERT_FALSE(rejected.ok());
-  EXPECT_EQ(rejected.error(), kPrefix + "missing field `quality`");
+  EXPECT_EQ(rejected.error(), PREFIX + "missing field `quality`");
 }
 
 TEST(SettingsArgument, ReadersGiveBareMessages) {

@@ -90,17 +90,17 @@ TEST_F(EmissionQueueTest, HandsEverythingSinceTheLastTurnOverInOneBatch) {
 }
 
 TEST_F(EmissionQueueTest, KeepsEachThreadsOrderAndLosesNothing) {
-  constexpr int kThreads = 4;
-  constexpr int kEach = 5000;
+  constexpr int THREADS = 4;
+  constexpr int EACH = 5000;
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < THREADS; ++t) {
     threads.emplace_back([this, t] {
-      for (int i = 0; i < kEach; ++i) queue_->push({"t" + std::to_string(t), std::to_string(i)});
+      for (int i = 0; i < EACH; ++i) queue_->push({"t" + std::to_string(t), std::to_string(i)});
     });
   }
   for (auto& thread : threads) thread.join();
   turn_until_quiet();
-  std::vector<int> next(kThreads, 0);
+  std::vector<int> next(THREADS, 0);
   for (const auto& batch : batches_) {
     for (const auto& emission : batch) {
       int thread = emission.event[1] - '0';
@@ -108,7 +108,7 @@ TEST_F(EmissionQueueTest, KeepsEachThreadsOrderAndLosesNothing) {
       ++next[thread];
     }
   }
-  EXPECT_EQ(next, std::vector<int>(kThreads, kEach));
+  EXPECT_EQ(next, std::vector<int>(THREADS, EACH));
 }
 
 TEST_F(EmissionQueueTest, DropsEmissionsOnceDetached) {

@@ -25,14 +25,14 @@ class RecordingWindow : public shell::Window {
 
   const std::string& label() const override { return label_; }
 
-  shell::Result<void> emit(std::string_view event, std::string payload_json) override {
+  base::Result<void> emit(std::string_view event, std::string payload_json) override {
     std::lock_guard lock(mutex_);
-    if (!emit_error_.empty()) return shell::fail(emit_error_);
+    if (!emit_error_.empty()) return base::fail(emit_error_);
     events_.push_back({std::string(event), std::move(payload_json)});
     return {};
   }
 
-  shell::Result<std::filesystem::path> resolve_resource(
+  base::Result<std::filesystem::path> resolve_resource(
       const std::filesystem::path& relative) const override {
     return resource_dir_ / relative;
   }

@@ -20,13 +20,13 @@ using testing_support::StandInTools;
 // A window whose resource directory cannot be determined.
 class WindowWithoutResources : public testing_support::RecordingWindow {
  public:
-  shell::Result<std::filesystem::path> resolve_resource(
+  base::Result<std::filesystem::path> resolve_resource(
       const std::filesystem::path&) const override {
-    return shell::fail(std::string("No such file or directory (os error 2)"));
+    return base::fail(std::string("No such file or directory (os error 2)"));
   }
 };
 
-std::string failure_text(const shell::Result<void, commands::CompressionError>& result) {
+std::string failure_text(const base::Result<void, commands::CompressionError>& result) {
   if (result) return "success";
   if (auto* failed = std::get_if<commands::CommandFailed>(&result.error())) return failed->message;
   return "IoError";
@@ -34,13 +34,13 @@ std::string failure_text(const shell::Result<void, commands::CompressionError>& 
 
 class ToolRunnerTest : public ::testing::Test {
  protected:
-  shell::Result<void, commands::CompressionError> run(std::vector<std::string> arguments = {"-i",
-                                                                                            "in"}) {
+  base::Result<void, commands::CompressionError> run(std::vector<std::string> arguments = {"-i",
+                                                                                           "in"}) {
     return commands::run_ffmpeg(tools_.window(), std::move(arguments), stop_);
   }
 
   // Runs with stdout captured; returns what the runner wrote there.
-  std::string run_capturing_output(shell::Result<void, commands::CompressionError>& result) {
+  std::string run_capturing_output(base::Result<void, commands::CompressionError>& result) {
     testing::internal::CaptureStdout();
     result = run();
     return testing::internal::GetCapturedStdout();
@@ -76,7 +76,7 @@ TEST_F(ToolRunnerTest, AMissingEncoderIsAnIoError) {
 
 TEST_F(ToolRunnerTest, ExitCodeZeroIsSuccessAndTheLogLevelComesLast) {
   tools_.write("ffmpeg.exe", std::string(RECORD_CALL) + "exit 0\n");
-  shell::Result<void, commands::CompressionError> result;
+  base::Result<void, commands::CompressionError> result;
   EXPECT_EQ(run_capturing_output(result), "");
   EXPECT_TRUE(result);
   EXPECT_EQ(tools_.arguments("ffmpeg.exe"),
@@ -86,7 +86,7 @@ TEST_F(ToolRunnerTest, ExitCodeZeroIsSuccessAndTheLogLevelComesLast) {
 TEST_F(ToolRunnerTest, ANonZeroExitCodeIsTheFailureWithItsLine) {
   for (const char* ending : {"exit 1\n", "exit 69\n", "kill -TERM $$\n"}) {
     tools_.write("ffmpeg.exe", ending);
-    shell::Result<void, commands::CompressionError> result;
+    base::Result<void, commands::CompressionError> result;
     EXPECT_EQ(run_capturing_output(result), "----------------- TRIGGERED ERROR --------------\n");
     EXPECT_EQ(failure_text(result), "FFmpeg process failed") << ending;
   }
@@ -103,7 +103,7 @@ TEST_F(ToolRunnerTest, AnEncoderThatEndsIsNoticedAtOnce) {
 TEST_F(ToolRunnerTest, AStopRequestedBeforeTheStartKillsTheEncoderAtTheFirstLook) {
   tools_.write("ffmpeg.exe", std::string(RECORD_CALL) + "exec sleep 30\n");
   stop_ = true;
-  shell::Result<void, commands::CompressionError> result;
+  base::Result<void, commands::CompressionError> result;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run_capturing_output(result),
             "---------------- COMPRESSION STOP CHILD --------------\n");
@@ -120,7 +120,7 @@ TEST_F(ToolRunnerTest, AStopDuringTheRunKillsTheEncoderWithinAboutASecond) {
     requested = std::chrono::steady_clock::now();
     stop_ = true;
   });
-  shell::Result<void, commands::CompressionError> result;
+  base::Result<void, commands::CompressionError> result;
   run_capturing_output(result);
   auto returned = std::chrono::steady_clock::now();
   stopper.join();

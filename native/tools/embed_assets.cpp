@@ -95,22 +95,22 @@ std::string generate(const std::vector<Asset>& assets) {
       << "#include \"context/generated_assets.h\"\n\n#include <array>\n#include <cstdint>\n\n"
       << "namespace context {\nnamespace {\n\n";
   for (std::size_t i = 0; i < assets.size(); ++i) {
-    out << "constexpr std::uint8_t kStored" << i << "[] = {\n"
+    out << "constexpr std::uint8_t STORED" << i << "[] = {\n"
         << byte_array(assets[i].stored) << "};\n\n";
   }
-  out << "constexpr std::array<shell::AssetEntry, " << assets.size() << "> kRows{{\n";
+  out << "constexpr std::array<shell::AssetEntry, " << assets.size() << "> ROWS{{\n";
   for (std::size_t i = 0; i < assets.size(); ++i) {
-    out << "    {" << cpp_string(assets[i].path) << ", kStored" << i << ", "
+    out << "    {" << cpp_string(assets[i].path) << ", STORED" << i << ", "
         << assets[i].bytes.size() << "},\n";
   }
   out << "}};\n\n";
   auto script = std::find_if(assets.begin(), assets.end(),
                              [](const Asset& asset) { return asset.path.ends_with(".js"); });
   std::string script_hash = hash_source(script == assets.end() ? std::string() : script->bytes);
-  out << "constexpr std::array<shell::CspSourceHash, 1> kGlobalCsp{{\n"
+  out << "constexpr std::array<shell::CspSourceHash, 1> GLOBAL_CSP{{\n"
       << "    {shell::CspKind::Script, " << cpp_string(script_hash) << "},\n}};\n\n"
       << "}  // namespace\n\n"
-      << "shell::EmbeddedAssetTable generated_asset_table() { return {kRows, kGlobalCsp}; }\n\n"
+      << "shell::EmbeddedAssetTable generated_asset_table() { return {ROWS, GLOBAL_CSP}; }\n\n"
       << "}  // namespace context\n";
   return out.str();
 }

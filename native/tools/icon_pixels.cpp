@@ -17,22 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "context/default_window_icon.h"
-#include "shell/core/result.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kIcoHeaderSize = 6;
-constexpr std::size_t kIcoEntrySize = 16;
-constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t ICO_HEADER_SIZE = 6;
+constexpr std::size_t ICO_ENTRY_SIZE = 16;
+constexpr std::uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-shell::Result<Bytes> read_file(const std::string& path) {
+base::Result<Bytes> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return shell::fail("cannot open " + path);
+  if (!in) return base::fail("cannot open " + path);
   Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return shell::fail("cannot read " + path);
+  if (in.bad()) return base::fail("cannot read " + path);
   return bytes;
 }
 
@@ -43,26 +43,26 @@ std::uint32_t read_le(std::span<const std::uint8_t> bytes, std::size_t at, std::
 }
 
 // The stored image of the directory entry whose width and height are `side` (below 256).
-shell::Result<std::span<const std::uint8_t>> find_ico_image(std::span<const std::uint8_t> ico,
-                                                            int side) {
-  if (ico.size() < kIcoHeaderSize || read_le(ico, 0, 2) != 0 || read_le(ico, 2, 2) != 1) {
-    return shell::fail(std::string("not an ICO file"));
+base::Result<std::span<const std::uint8_t>> find_ico_image(std::span<const std::uint8_t> ico,
+                                                           int side) {
+  if (ico.size() < ICO_HEADER_SIZE || read_le(ico, 0, 2) != 0 || read_le(ico, 2, 2) != 1) {
+    return base::fail(std::string("not an ICO file"));
   }
   const std::size_t count = read_le(ico, 4, 2);
-  if (ico.size() < kIcoHeaderSize + count * kIcoEntrySize) {
-    return shell::fail(std::string("ICO directory is cut short"));
+  if (ico.size() < ICO_HEADER_SIZE + count * ICO_ENTRY_SIZE) {
+    return base::fail(std::string("ICO directory is cut short"));
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t entry = kIcoHeaderSize + i * kIcoEntrySize;
+    const std::size_t entry = ICO_HEADER_SIZE + i * ICO_ENTRY_SIZE;
     if (ico[entry] != side || ico[entry + 1] != side) continue;
     const std::size_t length = read_le(ico, entry + 8, 4);
     const std::size_t offset = read_le(ico, entry + 12, 4);
     if (offset > ico.size() || length > ico.size() - offset) {
-      return shell::fail(std::string("ICO image lies outside the file"));
+      return base::fail(std::string("ICO image lies outside the file"));
     }
     return ico.subspan(offset, length);
   }
-  return shell::fail("ICO file has no " + std::to_string(side) + "px image");
+  return base::fail("ICO file has no " + std::to_string(side) + "px image");
 }
 
 struct GObjectUnref {
@@ -76,28 +76,28 @@ std::string take_message(GError* error) {
 }
 
 // Decodes a PNG into rows of non-premultiplied RGBA, top to bottom, with no row padding.
-shell::Result<Bytes> decode_png_rgba(std::span<const std::uint8_t> png, int width, int height) {
-  if (png.size() < sizeof kPngSignature ||
-      !std::equal(std::begin(kPngSignature), std::end(kPngSignature), png.begin())) {
-    return shell::fail(std::string("the image is not stored as PNG"));
+base::Result<Bytes> decode_png_rgba(std::span<const std::uint8_t> png, int width, int height) {
+  if (png.size() < sizeof PNG_SIGNATURE ||
+      !std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), png.begin())) {
+    return base::fail(std::string("the image is not stored as PNG"));
   }
   GError* error = nullptr;
   std::unique_ptr<GdkPixbufLoader, GObjectUnref> loader(
       gdk_pixbuf_loader_new_with_type("png", &error));
-  if (!loader) return shell::fail("no PNG loader: " + take_message(error));
+  if (!loader) return base::fail("no PNG loader: " + take_message(error));
   const bool written = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), &error);
   const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (!written || !closed || pixbuf == nullptr) {
-    return shell::fail("cannot decode the PNG: " + take_message(error));
+    return base::fail("cannot decode the PNG: " + take_message(error));
   }
   if (gdk_pixbuf_get_width(pixbuf) != width || gdk_pixbuf_get_height(pixbuf) != height) {
-    return shell::fail(std::string("the PNG has the wrong size"));
+    return base::fail(std::string("the PNG has the wrong size"));
   }
   if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
       gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || gdk_pixbuf_get_n_channels(pixbuf) != 4 ||
       !gdk_pixbuf_get_has_alpha(pixbuf)) {
-    return shell::fail(std::string("the PNG is not 8-bit RGBA"));
+    return base::fail(std::string("the PNG is not 8-bit RGBA"));
   }
 
   const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
@@ -117,8 +117,9 @@ std::string render_source(const Bytes& rgba) {
   out << "// Generated by icon_pixels from icons/icon.ico. Do not edit.\n\n"
          "#include \"context/default_window_icon.h\"\n\n"
          "namespace context {\n\n"
-         "const std::array<std::uint8_t, kDefaultWindowIconWidth * kDefaultWindowIconHeight * 4>\n"
-         "    kDefaultWindowIconRgba = {\n";
+         "const std::array<std::uint8_t, DEFAULT_WINDOW_ICON_WIDTH * DEFAULT_WINDOW_ICON_HEIGHT * "
+         "4>\n"
+         "    DEFAULT_WINDOW_ICON_RGBA = {\n";
   for (std::size_t i = 0; i < rgba.size(); ++i) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02x,", rgba[i]);
@@ -128,22 +129,22 @@ std::string render_source(const Bytes& rgba) {
   return out.str();
 }
 
-shell::Result<void> write_file(const std::string& path, const std::string& text) {
+base::Result<void> write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) return shell::fail("cannot write " + path);
+  if (!out) return base::fail("cannot write " + path);
   return {};
 }
 
-shell::Result<void> run(const std::string& ico_path, const std::string& output_path) {
+base::Result<void> run(const std::string& ico_path, const std::string& output_path) {
   auto ico = read_file(ico_path);
-  if (!ico) return shell::fail(ico.error());
-  auto png = find_ico_image(ico.value(), context::kDefaultWindowIconWidth);
-  if (!png) return shell::fail(ico_path + ": " + png.error());
-  auto rgba = decode_png_rgba(png.value(), context::kDefaultWindowIconWidth,
-                              context::kDefaultWindowIconHeight);
-  if (!rgba) return shell::fail(ico_path + ": " + rgba.error());
+  if (!ico) return base::fail(ico.error());
+  auto png = find_ico_image(ico.value(), context::DEFAULT_WINDOW_ICON_WIDTH);
+  if (!png) return base::fail(ico_path + ": " + png.error());
+  auto rgba = decode_png_rgba(png.value(), context::DEFAULT_WINDOW_ICON_WIDTH,
+                              context::DEFAULT_WINDOW_ICON_HEIGHT);
+  if (!rgba) return base::fail(ico_path + ": " + rgba.error());
   return write_file(output_path, render_source(rgba.value()));
 }
 

@@ -62,13 +62,13 @@ std::optional<std::string> type_from_extension(std::string_view path) {
     std::string_view extension;
     std::string_view type;
   };
-  static constexpr std::array<Row, 6> kTypes{{{".html", "text/html"},
-                                              {".htm", "text/html"},
-                                              {".css", "text/css"},
-                                              {".js", "text/javascript"},
-                                              {".mjs", "text/javascript"},
-                                              {".json", "application/json"}}};
-  for (const auto& row : kTypes) {
+  static constexpr std::array<Row, 6> TYPES{{{".html", "text/html"},
+                                             {".htm", "text/html"},
+                                             {".css", "text/css"},
+                                             {".js", "text/javascript"},
+                                             {".mjs", "text/javascript"},
+                                             {".json", "application/json"}}};
+  for (const auto& row : TYPES) {
     if (ends_with(path, row.extension)) return std::string(row.type);
   }
   return std::nullopt;

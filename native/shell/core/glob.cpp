@@ -6,13 +6,13 @@ namespace shell {
 
 namespace {
 
-Failure<std::string> invalid(std::string_view pattern, std::string_view why) {
-  return fail("invalid pattern \"" + std::string(pattern) + "\": " + std::string(why));
+base::Failure<std::string> invalid(std::string_view pattern, std::string_view why) {
+  return base::fail("invalid pattern \"" + std::string(pattern) + "\": " + std::string(why));
 }
 
 }  // namespace
 
-Result<Glob> Glob::compile(std::string_view pattern, Separators separators) {
+base::Result<Glob> Glob::compile(std::string_view pattern, Separators separators) {
   std::vector<Token> tokens;
   const std::size_t n = pattern.size();
   std::size_t i = 0;

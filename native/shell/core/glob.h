@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/core/result.h"
+#include "base/result.h"
 
 namespace shell {
 
@@ -16,7 +16,8 @@ class Glob {
  public:
   enum class Separators { Any, Literal };
 
-  static Result<Glob> compile(std::string_view pattern, Separators separators = Separators::Any);
+  static base::Result<Glob> compile(std::string_view pattern,
+                                    Separators separators = Separators::Any);
 
   bool matches(std::string_view text) const;
   const std::string& text() const { return text_; }

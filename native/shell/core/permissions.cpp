@@ -13,10 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxLinks = 40;
+constexpr int MAX_LINKS = 40;
 
-Failure<std::string> refused(std::string_view command) {
-  return fail("Command " + std::string(command) + " not allowed by ACL");
+base::Failure<std::string> refused(std::string_view command) {
+  return base::fail("Command " + std::string(command) + " not allowed by ACL");
 }
 
 bool any_matches(const std::vector<Glob>& patterns, std::string_view label) {
@@ -44,8 +44,8 @@ void push_front_parts(std::deque<std::string>& pending, const fs::path& path) {
 
 // The absolute path with "." and ".." folded and every link of its existing leading part
 // followed, dangling links included, so that the result names what the system would reach.
-Result<fs::path> resolve_path(const fs::path& path) {
-  if (!path.is_absolute()) return fail("not an absolute path");
+base::Result<fs::path> resolve_path(const fs::path& path) {
+  if (!path.is_absolute()) return base::fail("not an absolute path");
   std::deque<std::string> pending;
   push_front_parts(pending, path.lexically_normal());
   fs::path resolved = "/";
@@ -67,14 +67,14 @@ Result<fs::path> resolve_path(const fs::path& path) {
       }
       return candidate.lexically_normal();
     }
-    if (error) return fail(error.message());
+    if (error) return base::fail(error.message());
     if (!fs::is_symlink(status)) {
       resolved = std::move(candidate);
       continue;
     }
-    if (++links > kMaxLinks) return fail("too many levels of links");
+    if (++links > MAX_LINKS) return base::fail("too many levels of links");
     const fs::path target = fs::read_symlink(candidate, error);
-    if (error) return fail(error.message());
+    if (error) return base::fail(error.message());
     if (target.is_absolute()) resolved = "/";
     push_front_parts(pending, target);
   }
@@ -131,8 +131,8 @@ nlohmann::json ScopeEntry::to_json() const {
 }
 
 Origin origin_of_page(std::string_view page_uri) {
-  const bool own = page_uri == kAppOrigin ||
-                   (page_uri.starts_with(kAppOrigin) && page_uri[kAppOrigin.size()] == '/');
+  const bool own = page_uri == APP_ORIGIN ||
+                   (page_uri.starts_with(APP_ORIGIN) && page_uri[APP_ORIGIN.size()] == '/');
   return own ? Origin::Local : Origin::Remote;
 }
 
@@ -150,7 +150,8 @@ PermissionAuthority::PermissionAuthority(PermissionAuthority&&) noexcept = defau
 PermissionAuthority& PermissionAuthority::operator=(PermissionAuthority&&) noexcept = default;
 PermissionAuthority::~PermissionAuthority() = default;
 
-Result<void> PermissionAuthority::authorize(const Caller& caller, std::string_view command) const {
+base::Result<void> PermissionAuthority::authorize(const Caller& caller,
+                                                  std::string_view command) const {
   if (caller.origin != Origin::Local) return refused(command);
   if (!command.starts_with("plugin:") && !grants_.has_app_manifest) return {};
   if (has_matching_grant(grants_.denied, command, caller)) return refused(command);
@@ -166,9 +167,9 @@ PathAccess PermissionAuthority::fs_command_access(std::string_view command) cons
   return reads ? PathAccess::Read : PathAccess::Write;
 }
 
-Result<fs::path> PermissionAuthority::admit_path(const fs::path& path, PathAccess access,
-                                                 const BaseDirectoryResolver& directories) const {
-  const auto forbidden = [&path] { return fail("forbidden path: " + path.string()); };
+base::Result<fs::path> PermissionAuthority::admit_path(
+    const fs::path& path, PathAccess access, const BaseDirectoryResolver& directories) const {
+  const auto forbidden = [&path] { return base::fail("forbidden path: " + path.string()); };
   auto resolved = resolve_path(path);
   if (!resolved) return forbidden();
   const ScopeLists* scope = global_scope("fs");
@@ -179,21 +180,21 @@ Result<fs::path> PermissionAuthority::admit_path(const fs::path& path, PathAcces
   return resolved;
 }
 
-Result<void> PermissionAuthority::admit_url(std::string_view url) const {
+base::Result<void> PermissionAuthority::admit_url(std::string_view url) const {
   const ScopeLists* scope = global_scope("opener");
   if (!scope || url_in(scope->deny, url) || !url_in(scope->allow, url)) {
-    return fail("forbidden url: " + std::string(url));
+    return base::fail("forbidden url: " + std::string(url));
   }
   return {};
 }
 
-Result<void> PermissionAuthority::admit_shell_open(std::string_view target) const {
+base::Result<void> PermissionAuthority::admit_shell_open(std::string_view target) const {
   // The default pattern "^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+" in its equivalent form
   // without repetition: std::regex recurses once per repeated character, so a long target
   // would overflow the stack.
-  static const std::regex kOpenable(R"(^(mailto:|tel:|https?://)\w.)");
-  if (!std::regex_search(target.begin(), target.end(), kOpenable)) {
-    return fail("forbidden open target: " + std::string(target));
+  static const std::regex OPENABLE(R"(^(mailto:|tel:|https?://)\w.)");
+  if (!std::regex_search(target.begin(), target.end(), OPENABLE)) {
+    return base::fail("forbidden open target: " + std::string(target));
   }
   return {};
 }

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "shell/core/glob.h"
-#include "shell/core/result.h"
 
 namespace shell {
 
@@ -63,7 +63,7 @@ using PermissionCatalogue = std::map<std::string, PluginPermissions>;
 enum class Origin { Local, Remote };
 
 // The origin of the app's own pages.
-inline constexpr std::string_view kAppOrigin = "app://localhost";
+inline constexpr std::string_view APP_ORIGIN = "app://localhost";
 
 // Local for a page address of the app's own origin, remote for any other.
 Origin origin_of_page(std::string_view page_uri);
@@ -119,23 +119,24 @@ class PermissionAuthority {
   // Pages of other origins are refused every command. The app's own commands pass unchecked
   // unless it declares a manifest for them; a plug-in command needs a matching grant and no
   // matching denial. A refusal is "Command NAME not allowed by ACL".
-  Result<void> authorize(const Caller& caller, std::string_view command) const;
+  base::Result<void> authorize(const Caller& caller, std::string_view command) const;
 
   // The path the file-system plug-in must use: "." and ".." folded, links of the existing part
   // followed. Admitted when it matches the plug-in's allowed scope and no denied entry, or, for
   // reading, when the user picked or dropped exactly that path. Otherwise "forbidden path: ...".
-  Result<std::filesystem::path> admit_path(const std::filesystem::path& path, PathAccess access,
-                                           const BaseDirectoryResolver& directories) const;
+  base::Result<std::filesystem::path> admit_path(const std::filesystem::path& path,
+                                                 PathAccess access,
+                                                 const BaseDirectoryResolver& directories) const;
 
   // Read for the file-system commands of the catalogue's read and metadata groups, write for
   // every other.
   PathAccess fs_command_access(std::string_view command) const;
 
   // The opener's scope: the URL must match an allowed entry and no denied one.
-  Result<void> admit_url(std::string_view url) const;
+  base::Result<void> admit_url(std::string_view url) const;
 
   // The shell plug-in's "open": only mail, telephone and web addresses.
-  Result<void> admit_shell_open(std::string_view target) const;
+  base::Result<void> admit_shell_open(std::string_view target) const;
 
   // Paths the user picked in a dialog or dropped on the window become readable: the authority's
   // one piece of run-time state, safe from any thread.

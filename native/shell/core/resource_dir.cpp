@@ -6,10 +6,10 @@
 
 namespace shell {
 
-Result<std::filesystem::path> resource_directory() {
+base::Result<std::filesystem::path> resource_directory() {
   std::error_code error;
   auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return fail(platform::display_text({error.value()}));
+  if (error) return base::fail(platform::display_text({error.value()}));
   return executable.parent_path();
 }
 

@@ -6,13 +6,13 @@
 namespace shell {
 namespace {
 
-Result<std::uint64_t> parse_number(std::string_view part) {
+base::Result<std::uint64_t> parse_number(std::string_view part) {
   std::uint64_t value = 0;
   if (part.empty() || (part.size() > 1 && part.front() == '0'))
-    return fail(std::string("invalid version number \"") + std::string(part) + "\"");
+    return base::fail(std::string("invalid version number \"") + std::string(part) + "\"");
   auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
   if (error != std::errc() || end != part.data() + part.size())
-    return fail(std::string("invalid version number \"") + std::string(part) + "\"");
+    return base::fail(std::string("invalid version number \"") + std::string(part) + "\"");
   return value;
 }
 
@@ -36,24 +36,24 @@ bool valid_identifiers(std::string_view text) {
 
 }  // namespace
 
-Result<SemanticVersion> parse_semantic_version(std::string_view text) {
+base::Result<SemanticVersion> parse_semantic_version(std::string_view text) {
   SemanticVersion version;
   if (auto plus = text.find('+'); plus != std::string_view::npos) {
     version.build_metadata = std::string(text.substr(plus + 1));
-    if (!valid_identifiers(version.build_metadata)) return fail("invalid build metadata");
+    if (!valid_identifiers(version.build_metadata)) return base::fail("invalid build metadata");
     text = text.substr(0, plus);
   }
   if (auto dash = text.find('-'); dash != std::string_view::npos) {
     version.pre_release = std::string(text.substr(dash + 1));
-    if (!valid_identifiers(version.pre_release)) return fail("invalid pre-release");
+    if (!valid_identifiers(version.pre_release)) return base::fail("invalid pre-release");
     text = text.substr(0, dash);
   }
   std::uint64_t* fields[] = {&version.major, &version.minor, &version.patch};
   for (std::size_t i = 0; i < 3; ++i) {
     auto dot = text.find('.');
-    if ((i < 2) == (dot == std::string_view::npos)) return fail("expected MAJOR.MINOR.PATCH");
+    if ((i < 2) == (dot == std::string_view::npos)) return base::fail("expected MAJOR.MINOR.PATCH");
     auto number = parse_number(text.substr(0, dot));
-    if (!number) return fail(number.error());
+    if (!number) return base::fail(number.error());
     *fields[i] = number.value();
     text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
   }

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
+#include "base/result.h"
 #include "shell/core/context.h"
-#include "shell/core/result.h"
 
 namespace shell {
 
 // "MAJOR.MINOR.PATCH[-PRE][+BUILD]" with no leading zeros in the three numbers.
-Result<SemanticVersion> parse_semantic_version(std::string_view text);
+base::Result<SemanticVersion> parse_semantic_version(std::string_view text);
 
 }  // namespace shell

@@ -10,7 +10,7 @@ namespace shell {
 namespace {
 
 // A blocking thread that waits this long without work ends.
-constexpr auto kBlockingIdleLimit = std::chrono::seconds(10);
+constexpr auto BLOCKING_IDLE_LIMIT = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -84,7 +84,7 @@ void TaskRuntime::blocking_loop() {
   for (;;) {
     ++queue->idle;
     bool has_job =
-        queue->ready.wait_for(lock, kBlockingIdleLimit, [&] { return !queue->jobs.empty(); });
+        queue->ready.wait_for(lock, BLOCKING_IDLE_LIMIT, [&] { return !queue->jobs.empty(); });
     --queue->idle;
     if (!has_job) return;
     auto job = std::move(queue->jobs.front());

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/core/result.h"
+#include "base/result.h"
 
 namespace shell {
 
@@ -38,7 +38,7 @@ class TaskRuntime {
   // Runs the body on the blocking pool; its value, or the failure text of an escaped exception,
   // goes to `then`, which runs as a new task on a worker thread.
   template <typename T>
-  void spawn_blocking(std::function<T()> body, std::function<void(Result<T>)> then) {
+  void spawn_blocking(std::function<T()> body, std::function<void(base::Result<T>)> then) {
     TaskId id = next_id();
     run_blocking([this, id, body = std::move(body), then = std::move(then)]() mutable {
       auto outcome = run_catching<T>(id, body);
@@ -57,13 +57,13 @@ class TaskRuntime {
   };
 
   template <typename T>
-  static Result<T> run_catching(TaskId id, std::function<T()>& body) {
+  static base::Result<T> run_catching(TaskId id, std::function<T()>& body) {
     try {
       return body();
     } catch (const std::exception& error) {
-      return fail(task_failure_text(id, std::string(error.what())));
+      return base::fail(task_failure_text(id, std::string(error.what())));
     } catch (...) {
-      return fail(task_failure_text(id, std::nullopt));
+      return base::fail(task_failure_text(id, std::nullopt));
     }
   }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/core/result.h"
+#include "base/result.h"
 
 namespace shell {
 
@@ -17,10 +17,10 @@ class Window {
   virtual const std::string& label() const = 0;
 
   // Queues the event for the page's listeners of that name; callable from any thread.
-  virtual Result<void> emit(std::string_view event, std::string payload_json) = 0;
+  virtual base::Result<void> emit(std::string_view event, std::string payload_json) = 0;
 
   // Resolves a path relative to the application's resource directory.
-  virtual Result<std::filesystem::path> resolve_resource(
+  virtual base::Result<std::filesystem::path> resolve_resource(
       const std::filesystem::path& relative) const = 0;
 };
 

@@ -35,8 +35,8 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
-Result<void> Builder::run(Context context) && {
-  if (!gtk_init_check(nullptr, nullptr)) return fail(no_display_text());
+base::Result<void> Builder::run(Context context) && {
+  if (!gtk_init_check(nullptr, nullptr)) return base::fail(no_display_text());
   Application application(std::move(context), std::move(plugins_), handler_);
   return application.run();
 }

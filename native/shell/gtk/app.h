@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/result.h"
 #include "shell/core/context.h"
 #include "shell/core/invocation.h"
-#include "shell/core/result.h"
 #include "shell/gtk/plugin.h"
 
 namespace shell::gtk {
@@ -32,7 +32,7 @@ class Builder {
 
   // Creates the configured windows and runs until the application exits. Fails when no window
   // can be created (no display, for example).
-  Result<void> run(Context context) &&;
+  base::Result<void> run(Context context) &&;
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;

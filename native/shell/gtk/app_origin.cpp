@@ -17,14 +17,14 @@ bool has_scheme(std::string_view url) {
 }  // namespace
 
 bool is_app_page(std::string_view uri) {
-  return uri.starts_with(kAppRoot) || uri == kAppRoot.substr(0, kAppRoot.size() - 1);
+  return uri.starts_with(APP_ROOT) || uri == APP_ROOT.substr(0, APP_ROOT.size() - 1);
 }
 
 std::string window_start_url(std::string_view url) {
   if (has_scheme(url)) return std::string(url);
   if (url.starts_with('/')) url.remove_prefix(1);
   if (url == "index.html") url = {};
-  return std::string(kAppRoot) + std::string(url);
+  return std::string(APP_ROOT) + std::string(url);
 }
 
 }  // namespace shell::gtk

@@ -7,9 +7,9 @@ namespace shell::gtk {
 
 // The embedded front end is served at app://localhost/. The host stays fixed: local storage is
 // keyed by origin.
-inline constexpr std::string_view kAppScheme = "app";
-inline constexpr std::string_view kAppHost = "localhost";
-inline constexpr std::string_view kAppRoot = "app://localhost/";
+inline constexpr std::string_view APP_SCHEME = "app";
+inline constexpr std::string_view APP_HOST = "localhost";
+inline constexpr std::string_view APP_ROOT = "app://localhost/";
 
 // Whether the address is a page of the app's own origin.
 bool is_app_page(std::string_view uri);

@@ -24,7 +24,7 @@ std::unique_ptr<Plugin> app_plugin() {
   plugin->command("name", answer([](const Context& c) { return c.config.product_name; }))
       .command("version", answer([](const Context& c) { return c.config.version; }))
       .command("identifier", answer([](const Context& c) { return c.config.identifier; }))
-      .command("shell_version", answer([](const Context&) { return std::string(kShellVersion); }));
+      .command("shell_version", answer([](const Context&) { return std::string(SHELL_VERSION); }));
   return plugin;
 }
 

@@ -58,7 +58,7 @@ AppWindow::~AppWindow() {
   g_object_unref(web_context_);
 }
 
-Result<void> AppWindow::emit(std::string_view event, std::string payload_json) {
+base::Result<void> AppWindow::emit(std::string_view event, std::string payload_json) {
   return handle_->emit(event, std::move(payload_json));
 }
 
@@ -75,8 +75,8 @@ void AppWindow::destroy() {
 // which destroys the window itself when it agrees.
 gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto& window = *static_cast<AppWindow*>(self);
-  if (!window.listeners_.has(kCloseRequestedEvent)) return FALSE;
-  window.emit(kCloseRequestedEvent, "null");
+  if (!window.listeners_.has(CLOSE_REQUESTED_EVENT)) return FALSE;
+  window.emit(CLOSE_REQUESTED_EVENT, "null");
   return TRUE;
 }
 

@@ -49,7 +49,7 @@ class AppWindow {
   EventListeners& listeners() { return listeners_; }
 
   // Queues an event for this window's page; see Window::emit.
-  Result<void> emit(std::string_view event, std::string payload_json);
+  base::Result<void> emit(std::string_view event, std::string payload_json);
 
   // Closes the window at the next turn of the main loop, without a close request.
   void destroy();

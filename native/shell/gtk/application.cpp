@@ -26,7 +26,7 @@ Application::Application(Context context, std::vector<std::unique_ptr<Plugin>> p
 
 Application::~Application() = default;
 
-Result<void> Application::run() {
+base::Result<void> Application::run() {
   bool automation = automation_requested();
   WindowHost host{[this](AppWindow& window, Invocation invocation) {
                     handle_call(window, std::move(invocation));
@@ -37,7 +37,7 @@ Result<void> Application::run() {
     AppWindow::Options options{page_script(config.label), automation && windows_.empty()};
     windows_.push_back(std::make_unique<AppWindow>(config, context_, std::move(options), host));
   }
-  if (windows_.empty()) return fail("the configuration creates no window");
+  if (windows_.empty()) return base::fail("the configuration creates no window");
   gtk_main();
   return {};
 }
@@ -88,7 +88,8 @@ void Application::call_application(Invocation invocation) {
 
 // The window's grants decide a call before any plug-in or command runs; the caller's origin is
 // that of the page the view shows now.
-Result<void> Application::admit_call(const AppWindow& window, const Invocation& invocation) const {
+base::Result<void> Application::admit_call(const AppWindow& window,
+                                           const Invocation& invocation) const {
   const char* uri = window.web_view() ? webkit_web_view_get_uri(window.web_view()) : nullptr;
   const Caller caller{origin_of_page(uri ? uri : ""), window.label(), invocation.webview_label};
   return context_.permissions.authorize(caller, invocation.command);

@@ -23,7 +23,7 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   // Opens the configured windows and runs the main loop until the last window closes.
-  Result<void> run();
+  base::Result<void> run();
 
   const Context& context() const { return context_; }
   // The open windows, in the order they were opened.
@@ -34,7 +34,7 @@ class Application {
   void handle_call(AppWindow& window, Invocation invocation);
   void call_plugin(AppWindow& window, Invocation invocation);
   void call_application(Invocation invocation);
-  Result<void> admit_call(const AppWindow& window, const Invocation& invocation) const;
+  base::Result<void> admit_call(const AppWindow& window, const Invocation& invocation) const;
   const Plugin* find_plugin(std::string_view name) const;
   std::string page_script(std::string_view window_label) const;
   void window_closed();

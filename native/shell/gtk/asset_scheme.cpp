@@ -21,7 +21,7 @@ bool is_app_host(const char* uri) {
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (!parsed) return false;
   const char* host = g_uri_get_host(parsed);
-  bool ours = host && std::string_view(host) == kAppHost;
+  bool ours = host && std::string_view(host) == APP_HOST;
   g_uri_unref(parsed);
   return ours;
 }
@@ -43,7 +43,7 @@ void respond(WebKitURISchemeRequest* request, ResolvedAsset asset) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", kFrameForbiddingPolicy);
+  soup_message_headers_append(headers, "Content-Security-Policy", FRAME_FORBIDDING_POLICY);
   soup_message_headers_set_content_type(headers, asset.content_type.c_str(), nullptr);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
@@ -64,7 +64,7 @@ void serve(WebKitURISchemeRequest* request, gpointer table) {
 }  // namespace
 
 void register_asset_scheme(WebKitWebContext* context, const EmbeddedAssetTable& table) {
-  const std::string scheme(kAppScheme);
+  const std::string scheme(APP_SCHEME);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve,
                                          const_cast<EmbeddedAssetTable*>(&table), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

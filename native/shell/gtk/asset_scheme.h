@@ -7,7 +7,7 @@
 namespace shell::gtk {
 
 // The header that keeps frames out of the app's pages; it restricts nothing else.
-inline constexpr const char* kFrameForbiddingPolicy = "frame-src 'none'";
+inline constexpr const char* FRAME_FORBIDDING_POLICY = "frame-src 'none'";
 
 // Serves the embedded front end at app://localhost/ in this web context. The table must outlive
 // the context.

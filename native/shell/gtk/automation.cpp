@@ -41,7 +41,7 @@ std::vector<std::string> process_arguments() {
 
 bool automation_requested() {
   auto arguments = process_arguments();
-  return std::find(arguments.begin(), arguments.end(), kAutomationSwitch) != arguments.end();
+  return std::find(arguments.begin(), arguments.end(), AUTOMATION_SWITCH) != arguments.end();
 }
 
 void allow_automation(WebKitWebContext* context, WebKitWebView* view,

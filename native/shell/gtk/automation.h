@@ -9,7 +9,7 @@
 
 namespace shell::gtk {
 
-inline constexpr std::string_view kAutomationSwitch = "--automation";
+inline constexpr std::string_view AUTOMATION_SWITCH = "--automation";
 
 // The process's own arguments after the program name, read from /proc/self/cmdline.
 std::vector<std::string> process_arguments();

@@ -55,7 +55,7 @@ Folder resources() {
 
 Folder app_log(const std::string& identifier) { return *data() / identifier / "logs"; }
 
-constexpr std::array<BaseDirectory, 24> kBaseDirectories{{
+constexpr std::array<BaseDirectory, 24> BASE_DIRECTORIES{{
     {1, "AUDIO", [](const std::string&) { return special(G_USER_DIRECTORY_MUSIC); }},
     {2, "CACHE", [](const std::string&) { return cache(); }},
     {3, "CONFIG", [](const std::string&) { return config(); }},
@@ -84,18 +84,18 @@ constexpr std::array<BaseDirectory, 24> kBaseDirectories{{
 
 }  // namespace
 
-Result<fs::path> base_directory(std::uint64_t number, const std::string& identifier) {
-  for (const auto& directory : kBaseDirectories) {
+base::Result<fs::path> base_directory(std::uint64_t number, const std::string& identifier) {
+  for (const auto& directory : BASE_DIRECTORIES) {
     if (number == 0 || directory.number != number) continue;
     if (auto folder = directory.folder(identifier)) return std::move(*folder);
-    return fail("the system has no folder for base directory " + std::to_string(number));
+    return base::fail("the system has no folder for base directory " + std::to_string(number));
   }
-  return fail("unknown base directory " + std::to_string(number));
+  return base::fail("unknown base directory " + std::to_string(number));
 }
 
 BaseDirectoryResolver base_directory_resolver(std::string identifier) {
   return [identifier = std::move(identifier)](std::string_view variable) -> Folder {
-    for (const auto& directory : kBaseDirectories) {
+    for (const auto& directory : BASE_DIRECTORIES) {
       if (directory.variable == variable) return directory.folder(identifier);
     }
     return std::nullopt;

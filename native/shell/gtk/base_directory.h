@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "shell/core/permissions.h"
-#include "shell/core/result.h"
 
 namespace shell::gtk {
 
@@ -15,7 +15,8 @@ namespace shell::gtk {
 // identifier.
 
 // The folder of that number; fails for an unknown number or a folder the system does not have.
-Result<std::filesystem::path> base_directory(std::uint64_t number, const std::string& identifier);
+base::Result<std::filesystem::path> base_directory(std::uint64_t number,
+                                                   const std::string& identifier);
 
 // The folder each scope variable stands for.
 BaseDirectoryResolver base_directory_resolver(std::string identifier);

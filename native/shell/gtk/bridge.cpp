@@ -9,7 +9,7 @@
 namespace shell::gtk {
 namespace {
 
-constexpr const char* kChannel = "shell";
+constexpr const char* CHANNEL = "shell";
 
 struct BridgeEnd {
   WebKitWebView* view;
@@ -73,12 +73,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 void connect_bridge(WebKitUserContentManager* manager, WebKitWebView* view, WindowHandle window,
                     CallRouter route) {
   auto* end = new BridgeEnd{view, std::move(window), std::move(route)};
-  const std::string signal = std::string("script-message-with-reply-received::") + kChannel;
+  const std::string signal = std::string("script-message-with-reply-received::") + CHANNEL;
   g_signal_connect_data(
       manager, signal.c_str(), G_CALLBACK(on_message), end,
       [](gpointer data, GClosure*) { delete static_cast<BridgeEnd*>(data); }, GConnectFlags(0));
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannel,
-                                                                         nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, CHANNEL, nullptr);
 }
 
 }  // namespace shell::gtk

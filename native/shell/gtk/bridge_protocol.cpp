@@ -3,13 +3,13 @@
 namespace shell::gtk {
 namespace {
 
-constexpr std::string_view kPluginPrefix = "plugin:";
+constexpr std::string_view PLUGIN_PREFIX = "plugin:";
 
 // Defines window.__shell: invoke(cmd, args) settles with the answer's value or rejects with the
 // error value itself; listen(event, handler) resolves to the unlisten function; deliver(batch)
 // is how the native side hands events to the listeners, as [event, [listener ids], [payloads]]
 // entries.
-constexpr std::string_view kBridgeScript = R"js(
+constexpr std::string_view BRIDGE_SCRIPT = R"js(
 (() => {
   if (window.__shell) return;
   const channel = window.webkit.messageHandlers.shell;
@@ -56,19 +56,20 @@ constexpr std::string_view kBridgeScript = R"js(
 
 }  // namespace
 
-Result<Call> parse_call(std::string_view message) {
+base::Result<Call> parse_call(std::string_view message) {
   auto json = nlohmann::json::parse(message, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return fail("the call is not a JSON object");
+  if (json.is_discarded() || !json.is_object()) return base::fail("the call is not a JSON object");
   auto command = json.find("cmd");
-  if (command == json.end() || !command->is_string()) return fail("the call names no command");
+  if (command == json.end() || !command->is_string())
+    return base::fail("the call names no command");
   auto arguments = json.find("args");
   return Call{command->get<std::string>(),
               arguments == json.end() ? nlohmann::json::object() : std::move(*arguments)};
 }
 
 std::optional<PluginTarget> plugin_target(std::string_view command) {
-  if (!command.starts_with(kPluginPrefix)) return std::nullopt;
-  command.remove_prefix(kPluginPrefix.size());
+  if (!command.starts_with(PLUGIN_PREFIX)) return std::nullopt;
+  command.remove_prefix(PLUGIN_PREFIX.size());
   auto bar = command.find('|');
   if (bar == std::string_view::npos) return PluginTarget{command, {}};
   return PluginTarget{command.substr(0, bar), command.substr(bar + 1)};
@@ -81,7 +82,7 @@ std::string answer_envelope(Outcome outcome, const std::string& json) {
 
 std::string page_script(std::string_view window_label,
                         const std::vector<std::string_view>& plugin_scripts) {
-  std::string script(kBridgeScript);
+  std::string script(BRIDGE_SCRIPT);
   auto label = nlohmann::json(window_label).dump(-1, ' ', true);
   script.replace(script.find("WINDOW_LABEL"), std::string_view("WINDOW_LABEL").size(), label);
   for (auto own : plugin_scripts) {

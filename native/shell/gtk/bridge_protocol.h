@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "shell/core/invocation.h"
-#include "shell/core/result.h"
 
 namespace shell::gtk {
 
@@ -17,7 +17,7 @@ struct Call {
   nlohmann::json arguments;
 };
 
-Result<Call> parse_call(std::string_view message);
+base::Result<Call> parse_call(std::string_view message);
 
 // "plugin:NAME|COMMAND" split into its plug-in and command names.
 struct PluginTarget {

@@ -8,7 +8,7 @@
 namespace shell::gtk {
 
 // The shell's own version, answered by "plugin:app|shell_version".
-inline constexpr std::string_view kShellVersion = "1.0.0";
+inline constexpr std::string_view SHELL_VERSION = "1.0.0";
 
 // The shell's own plug-ins, present in every application.
 std::unique_ptr<Plugin> event_plugin();

@@ -7,7 +7,7 @@
 
 namespace shell::gtk {
 
-Result<void> open_with_default_handler(const std::string& uri) {
+base::Result<void> open_with_default_handler(const std::string& uri) {
   GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
   GError* error = nullptr;
   const bool opened =
@@ -16,7 +16,7 @@ Result<void> open_with_default_handler(const std::string& uri) {
   if (opened) return {};
   std::string text = error ? error->message : "the address could not be opened";
   if (error) g_error_free(error);
-  return fail(std::move(text));
+  return base::fail(std::move(text));
 }
 
 void open_address(PluginCall& call, std::string_view key, const AddressCheck& admit) {

@@ -122,15 +122,15 @@ struct ConfirmTexts {
   std::optional<std::string> title, kind, ok, cancel;
 };
 
-Result<ConfirmTexts> confirm_texts(const nlohmann::json& arguments) {
+base::Result<ConfirmTexts> confirm_texts(const nlohmann::json& arguments) {
   auto message = text_argument(arguments, "message");
   auto title = optional_text(arguments, "title");
   auto kind = optional_text(arguments, "kind");
   auto ok = optional_text(arguments, "okButtonLabel");
   auto cancel = optional_text(arguments, "cancelButtonLabel");
-  if (!message) return fail(message.error());
+  if (!message) return base::fail(message.error());
   for (const auto* text : {&title, &kind, &ok, &cancel}) {
-    if (!*text) return fail(text->error());
+    if (!*text) return base::fail(text->error());
   }
   return ConfirmTexts{message.value(), title.value(), kind.value(), ok.value(), cancel.value()};
 }

@@ -43,7 +43,7 @@ gboolean on_motion(GtkWidget*, GdkDragContext*, int x, int y, guint, gpointer da
   auto& target = *static_cast<DropTarget*>(data);
   if (!target.inside) {
     target.inside = true;
-    target.emit(kDragEnterEvent, dump({{"position", position(x, y)}}));
+    target.emit(DRAG_ENTER_EVENT, dump({{"position", position(x, y)}}));
   }
   return FALSE;
 }
@@ -53,7 +53,7 @@ void on_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
   auto& target = *static_cast<DropTarget*>(data);
   if (!target.inside) return;
   target.inside = false;
-  target.emit(kDragLeaveEvent, "null");
+  target.emit(DRAG_LEAVE_EVENT, "null");
 }
 
 void on_data(GtkWidget*, GdkDragContext*, int x, int y, GtkSelectionData* selection, guint, guint,
@@ -62,7 +62,7 @@ void on_data(GtkWidget*, GdkDragContext*, int x, int y, GtkSelectionData* select
   target.inside = false;
   auto paths = dropped_paths(selection);
   target.dropped(paths);
-  target.emit(kDragDropEvent, dump({{"paths", path_texts(paths)}, {"position", position(x, y)}}));
+  target.emit(DRAG_DROP_EVENT, dump({{"paths", path_texts(paths)}, {"position", position(x, y)}}));
 }
 
 }  // namespace

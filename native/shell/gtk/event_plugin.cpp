@@ -8,18 +8,18 @@
 namespace shell::gtk {
 namespace {
 
-Result<std::string> event_name(const nlohmann::json& arguments) {
+base::Result<std::string> event_name(const nlohmann::json& arguments) {
   auto event = arguments.find("event");
   if (event == arguments.end() || !event->is_string() ||
       !is_valid_event_name(event->get_ref<const std::string&>()))
-    return fail(std::string("invalid event name"));
+    return base::fail(std::string("invalid event name"));
   return event->get<std::string>();
 }
 
-Result<ListenerId> listener_id(const nlohmann::json& arguments, const char* key) {
+base::Result<ListenerId> listener_id(const nlohmann::json& arguments, const char* key) {
   auto id = arguments.find(key);
   if (id == arguments.end() || !id->is_number_unsigned())
-    return fail(std::string("invalid listener id"));
+    return base::fail(std::string("invalid listener id"));
   return id->get<ListenerId>();
 }
 

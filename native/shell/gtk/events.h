@@ -9,10 +9,10 @@
 namespace shell::gtk {
 
 // The window's own events, delivered to page listeners like any other.
-inline constexpr std::string_view kCloseRequestedEvent = "shell:close-requested";
-inline constexpr std::string_view kDragEnterEvent = "shell:drag-enter";
-inline constexpr std::string_view kDragLeaveEvent = "shell:drag-leave";
-inline constexpr std::string_view kDragDropEvent = "shell:drag-drop";
+inline constexpr std::string_view CLOSE_REQUESTED_EVENT = "shell:close-requested";
+inline constexpr std::string_view DRAG_ENTER_EVENT = "shell:drag-enter";
+inline constexpr std::string_view DRAG_LEAVE_EVENT = "shell:drag-leave";
+inline constexpr std::string_view DRAG_DROP_EVENT = "shell:drag-drop";
 
 // Event names: one or more of ASCII letters, digits, '-', '/', ':' and '_'.
 bool is_valid_event_name(std::string_view name);

@@ -19,17 +19,17 @@ namespace fs = std::filesystem;
 
 // The path of the call ({path, options: {baseDir?}}), below its base folder when one is named,
 // as the file-system scope admits it for that command: normalised and with its links resolved.
-Result<fs::path> admitted_path(PluginCall& call, std::string_view command) {
+base::Result<fs::path> admitted_path(PluginCall& call, std::string_view command) {
   auto text = text_argument(call.arguments(), "path");
-  if (!text) return fail(std::move(text).error());
+  if (!text) return base::fail(std::move(text).error());
   const auto& options = object_argument(call.arguments(), "options");
   auto base = optional_number(options, "baseDir");
-  if (!base) return fail(std::move(base).error());
+  if (!base) return base::fail(std::move(base).error());
   const Context& context = call.application.context();
   fs::path path = text.value();
   if (base.value()) {
     auto folder = base_directory(*base.value(), context.config.identifier);
-    if (!folder) return fail(std::move(folder).error());
+    if (!folder) return base::fail(std::move(folder).error());
     path = folder.value() / path;
   }
   const auto& authority = context.permissions;
@@ -49,11 +49,11 @@ void exists(PluginCall& call) {
 }
 
 // Without `recursive` the parent must exist and the folder must not.
-Result<void, platform::OsError> make_folder(const fs::path& path, bool recursive) {
+base::Result<void, platform::OsError> make_folder(const fs::path& path, bool recursive) {
   if (recursive) return platform::create_directories(path);
   std::error_code error;
   if (fs::create_directory(path, error)) return {};
-  return fail(platform::OsError{error ? error.value() : EEXIST});
+  return base::fail(platform::OsError{error ? error.value() : EEXIST});
 }
 
 // {path, options: {baseDir?, recursive?}}

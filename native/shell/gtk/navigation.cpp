@@ -27,11 +27,11 @@ bool is_one_of(const std::string& scheme, std::span<const std::string_view> sche
 }  // namespace
 
 NavigationVerdict judge_navigation(std::string_view uri, bool user_gesture) {
-  static constexpr std::array<std::string_view, 4> kInside{kAppScheme, "about", "data", "blob"};
-  static constexpr std::array<std::string_view, 3> kOutside{"http", "https", "mailto"};
+  static constexpr std::array<std::string_view, 4> INSIDE{APP_SCHEME, "about", "data", "blob"};
+  static constexpr std::array<std::string_view, 3> OUTSIDE{"http", "https", "mailto"};
   auto scheme = scheme_of(uri);
-  if (is_one_of(scheme, kInside)) return NavigationVerdict::Stay;
-  if (user_gesture && is_one_of(scheme, kOutside)) return NavigationVerdict::OpenOutside;
+  if (is_one_of(scheme, INSIDE)) return NavigationVerdict::Stay;
+  if (user_gesture && is_one_of(scheme, OUTSIDE)) return NavigationVerdict::OpenOutside;
   return NavigationVerdict::Refuse;
 }
 

@@ -18,11 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kShowItemsTimeoutMs = 10'000;
+constexpr int SHOW_ITEMS_TIMEOUT_MS = 10'000;
 
 // Links that leave the app's origin for the web, mail or telephone go to the opener instead of
 // the view, so that its scope decides and links meant for a new window work too.
-constexpr std::string_view kLinkScript = R"js(
+constexpr std::string_view LINK_SCRIPT = R"js(
 window.addEventListener("click", (event) => {
   if (event.defaultPrevented || event.button !== 0) return;
   const link = event.target instanceof Element ? event.target.closest("a[href]") : null;
@@ -88,7 +88,7 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
   g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems",
                          g_variant_new("(^ass)", list.data(), ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                         kShowItemsTimeoutMs, nullptr, on_shown, reveal.release());
+                         SHOW_ITEMS_TIMEOUT_MS, nullptr, on_shown, reveal.release());
   g_object_unref(bus);
 }
 
@@ -115,7 +115,7 @@ std::unique_ptr<Plugin> opener_plugin() {
   auto plugin = std::make_unique<Plugin>("opener");
   plugin->command("open_url", open_url)
       .command("reveal_item_in_dir", reveal_item_in_dir)
-      .page_script(std::string(kLinkScript));
+      .page_script(std::string(LINK_SCRIPT));
   return plugin;
 }
 

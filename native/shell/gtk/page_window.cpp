@@ -10,17 +10,18 @@ namespace shell::gtk {
 PageWindow::PageWindow(std::string label, std::shared_ptr<EmissionQueue> queue)
     : label_(std::move(label)), queue_(std::move(queue)) {}
 
-Result<void> PageWindow::emit(std::string_view event, std::string payload_json) {
-  if (!is_valid_event_name(event)) return fail("invalid event name: " + std::string(event));
-  if (!nlohmann::json::accept(payload_json)) return fail("the event payload is not valid JSON");
+base::Result<void> PageWindow::emit(std::string_view event, std::string payload_json) {
+  if (!is_valid_event_name(event)) return base::fail("invalid event name: " + std::string(event));
+  if (!nlohmann::json::accept(payload_json))
+    return base::fail("the event payload is not valid JSON");
   queue_->push({std::string(event), std::move(payload_json)});
   return {};
 }
 
-Result<std::filesystem::path> PageWindow::resolve_resource(
+base::Result<std::filesystem::path> PageWindow::resolve_resource(
     const std::filesystem::path& relative) const {
   auto directory = resource_directory();
-  if (!directory) return fail(directory.error());
+  if (!directory) return base::fail(directory.error());
   return directory.value() / relative;
 }
 

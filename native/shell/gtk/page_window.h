@@ -17,8 +17,8 @@ class PageWindow final : public Window {
   PageWindow(std::string label, std::shared_ptr<EmissionQueue> queue);
 
   const std::string& label() const override { return label_; }
-  Result<void> emit(std::string_view event, std::string payload_json) override;
-  Result<std::filesystem::path> resolve_resource(
+  base::Result<void> emit(std::string_view event, std::string payload_json) override;
+  base::Result<std::filesystem::path> resolve_resource(
       const std::filesystem::path& relative) const override;
 
  private:

@@ -6,9 +6,9 @@
 namespace shell::gtk {
 
 const nlohmann::json& PluginCall::arguments() const {
-  static const nlohmann::json kNone;
+  static const nlohmann::json NONE;
   const auto* json = std::get_if<nlohmann::json>(&invocation.arguments);
-  return json ? *json : kNone;
+  return json ? *json : NONE;
 }
 
 Plugin::Plugin(std::string name) : name_(std::move(name)) {}

@@ -11,28 +11,29 @@ const nlohmann::json* member(const nlohmann::json& arguments, std::string_view k
   return found == arguments.end() || found->is_null() ? nullptr : &*found;
 }
 
-Failure<std::string> invalid(std::string_view key, std::string_view expected) {
-  return fail("invalid argument `" + std::string(key) + "`: expected " + std::string(expected));
+base::Failure<std::string> invalid(std::string_view key, std::string_view expected) {
+  return base::fail("invalid argument `" + std::string(key) + "`: expected " +
+                    std::string(expected));
 }
 
 }  // namespace
 
-Result<std::string> text_argument(const nlohmann::json& arguments, std::string_view key) {
+base::Result<std::string> text_argument(const nlohmann::json& arguments, std::string_view key) {
   const auto* value = member(arguments, key);
   if (!value || !value->is_string()) return invalid(key, "a text");
   return value->get<std::string>();
 }
 
-Result<std::optional<std::string>> optional_text(const nlohmann::json& arguments,
-                                                 std::string_view key) {
+base::Result<std::optional<std::string>> optional_text(const nlohmann::json& arguments,
+                                                       std::string_view key) {
   const auto* value = member(arguments, key);
   if (!value) return std::optional<std::string>();
   if (!value->is_string()) return invalid(key, "a text");
   return std::optional(value->get<std::string>());
 }
 
-Result<std::vector<std::string>> text_list_argument(const nlohmann::json& arguments,
-                                                    std::string_view key) {
+base::Result<std::vector<std::string>> text_list_argument(const nlohmann::json& arguments,
+                                                          std::string_view key) {
   const auto* value = member(arguments, key);
   if (!value || !value->is_array()) return invalid(key, "a list of texts");
   std::vector<std::string> texts;
@@ -43,17 +44,17 @@ Result<std::vector<std::string>> text_list_argument(const nlohmann::json& argume
   return texts;
 }
 
-Result<std::uint64_t> number_argument(const nlohmann::json& arguments, std::string_view key) {
+base::Result<std::uint64_t> number_argument(const nlohmann::json& arguments, std::string_view key) {
   const auto* value = member(arguments, key);
   if (!value || !value->is_number_unsigned()) return invalid(key, "a whole number");
   return value->get<std::uint64_t>();
 }
 
-Result<std::optional<std::uint64_t>> optional_number(const nlohmann::json& arguments,
-                                                     std::string_view key) {
+base::Result<std::optional<std::uint64_t>> optional_number(const nlohmann::json& arguments,
+                                                           std::string_view key) {
   if (!member(arguments, key)) return std::optional<std::uint64_t>();
   auto number = number_argument(arguments, key);
-  if (!number) return fail(std::move(number).error());
+  if (!number) return base::fail(std::move(number).error());
   return std::optional(number.value());
 }
 
@@ -63,9 +64,9 @@ bool flag(const nlohmann::json& arguments, std::string_view key, bool fallback) 
 }
 
 const nlohmann::json& object_argument(const nlohmann::json& arguments, std::string_view key) {
-  static const nlohmann::json kEmpty = nlohmann::json::object();
+  static const nlohmann::json EMPTY = nlohmann::json::object();
   const auto* value = member(arguments, key);
-  return value && value->is_object() ? *value : kEmpty;
+  return value && value->is_object() ? *value : EMPTY;
 }
 
 std::string json_text(const nlohmann::json& value) {

@@ -8,25 +8,25 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/core/result.h"
+#include "base/result.h"
 
 namespace shell::gtk {
 
 // Reading a plug-in call's arguments by key, and writing its JSON answers.
 
 // The text under the key; fails when it is missing or not a text.
-Result<std::string> text_argument(const nlohmann::json& arguments, std::string_view key);
+base::Result<std::string> text_argument(const nlohmann::json& arguments, std::string_view key);
 // The text under the key, or nothing when it is missing or null.
-Result<std::optional<std::string>> optional_text(const nlohmann::json& arguments,
-                                                 std::string_view key);
+base::Result<std::optional<std::string>> optional_text(const nlohmann::json& arguments,
+                                                       std::string_view key);
 // The list of texts under the key.
-Result<std::vector<std::string>> text_list_argument(const nlohmann::json& arguments,
-                                                    std::string_view key);
+base::Result<std::vector<std::string>> text_list_argument(const nlohmann::json& arguments,
+                                                          std::string_view key);
 // The whole number (zero or more) under the key.
-Result<std::uint64_t> number_argument(const nlohmann::json& arguments, std::string_view key);
+base::Result<std::uint64_t> number_argument(const nlohmann::json& arguments, std::string_view key);
 // The whole number under the key, or nothing when it is missing or null.
-Result<std::optional<std::uint64_t>> optional_number(const nlohmann::json& arguments,
-                                                     std::string_view key);
+base::Result<std::optional<std::uint64_t>> optional_number(const nlohmann::json& arguments,
+                                                           std::string_view key);
 // The boolean under the key, or the fallback when it is missing or null.
 bool flag(const nlohmann::json& arguments, std::string_view key, bool fallback = false);
 // The object under the key, or an empty one.

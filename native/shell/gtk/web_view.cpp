@@ -55,7 +55,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 WebKitUserContentManager* content_with_script(const std::string& page_script) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  const std::string app_pages = std::string(kAppRoot) + "*";
+  const std::string app_pages = std::string(APP_ROOT) + "*";
   const char* allow[] = {app_pages.c_str(), nullptr};
   WebKitUserScript* script =
       webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

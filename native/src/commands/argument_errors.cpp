@@ -68,13 +68,13 @@ std::string describe_json_value(const nlohmann::json& value) {
   return "unit value";
 }
 
-shell::Result<const nlohmann::json*> find_argument(const shell::Arguments& arguments,
-                                                   std::string_view command, std::string_view key) {
+base::Result<const nlohmann::json*> find_argument(const shell::Arguments& arguments,
+                                                  std::string_view command, std::string_view key) {
   const auto* json = std::get_if<nlohmann::json>(&arguments);
-  if (json == nullptr) return shell::fail(bytes_payload_reason(command, key));
-  if (!json->is_object()) return shell::fail(missing_key_reason(command, key));
+  if (json == nullptr) return base::fail(bytes_payload_reason(command, key));
+  if (!json->is_object()) return base::fail(missing_key_reason(command, key));
   const auto member = json->find(key);
-  if (member == json->end()) return shell::fail(missing_key_reason(command, key));
+  if (member == json->end()) return base::fail(missing_key_reason(command, key));
   return &*member;
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "shell/core/invocation.h"
-#include "shell/core/result.h"
 
 namespace commands {
 
@@ -28,7 +28,7 @@ std::string invalid_type_reason(const nlohmann::json& found, std::string_view ex
 std::string describe_json_value(const nlohmann::json& value);
 
 // The value under key, or the missing-key or bytes-payload reason (not yet wrapped).
-shell::Result<const nlohmann::json*> find_argument(const shell::Arguments& arguments,
-                                                   std::string_view command, std::string_view key);
+base::Result<const nlohmann::json*> find_argument(const shell::Arguments& arguments,
+                                                  std::string_view command, std::string_view key);
 
 }  // namespace commands

@@ -21,34 +21,33 @@ namespace commands {
 namespace {
 
 // What a body hands back: the answer's JSON text, or an error text.
-using JsonAnswer = shell::Result<std::string>;
+using JsonAnswer = base::Result<std::string>;
 
-shell::Failure<std::string> invalid_type(const shell::Invocation& invocation, std::string_view key,
-                                         const nlohmann::json& found, std::string_view expected) {
-  return shell::fail(
+base::Failure<std::string> invalid_type(const shell::Invocation& invocation, std::string_view key,
+                                        const nlohmann::json& found, std::string_view expected) {
+  return base::fail(
       invalid_args_text(key, invocation.command, invalid_type_reason(found, expected)));
 }
 
-shell::Result<const nlohmann::json*> argument(const shell::Invocation& invocation,
-                                              std::string_view key) {
+base::Result<const nlohmann::json*> argument(const shell::Invocation& invocation,
+                                             std::string_view key) {
   auto value = find_argument(invocation.arguments, invocation.command, key);
-  if (!value) return shell::fail(invalid_args_text(key, invocation.command, value.error()));
+  if (!value) return base::fail(invalid_args_text(key, invocation.command, value.error()));
   return value;
 }
 
-shell::Result<std::string> text_argument(const shell::Invocation& invocation,
-                                         std::string_view key) {
+base::Result<std::string> text_argument(const shell::Invocation& invocation, std::string_view key) {
   auto value = argument(invocation, key);
-  if (!value) return shell::fail(std::move(value).error());
+  if (!value) return base::fail(std::move(value).error());
   const nlohmann::json& json = *value.value();
   if (!json.is_string()) return invalid_type(invocation, key, json, "a string");
   return json.get<std::string>();
 }
 
-shell::Result<std::vector<std::string>> text_list_argument(const shell::Invocation& invocation,
-                                                           std::string_view key) {
+base::Result<std::vector<std::string>> text_list_argument(const shell::Invocation& invocation,
+                                                          std::string_view key) {
   auto value = argument(invocation, key);
-  if (!value) return shell::fail(std::move(value).error());
+  if (!value) return base::fail(std::move(value).error());
   const nlohmann::json& json = *value.value();
   if (!json.is_array()) return invalid_type(invocation, key, json, "a sequence");
   std::vector<std::string> texts;
@@ -66,7 +65,7 @@ shell::Result<std::vector<std::string>> text_list_argument(const shell::Invocati
 void answer_when_done(shell::Invocation invocation, std::function<JsonAnswer()> body) {
   auto kept = std::make_shared<shell::Invocation>(std::move(invocation));
   shell::TaskRuntime::shared().spawn_blocking<JsonAnswer>(
-      std::move(body), [kept](shell::Result<JsonAnswer> ended) {
+      std::move(body), [kept](base::Result<JsonAnswer> ended) {
         shell::AnswerChannel& answer = kept->answer;
         if (!ended) {
           std::cerr << (ended.error() + "\n") << std::flush;
@@ -85,7 +84,7 @@ void get_folder_size(shell::Invocation invocation) {
   if (!folder) return invocation.answer.reject_text(folder.error());
   answer_when_done(std::move(invocation), [folder = std::move(folder).value()]() -> JsonAnswer {
     auto size = folder_size_job(folder);
-    if (!size) return shell::fail(std::move(size).error());
+    if (!size) return base::fail(std::move(size).error());
     std::string json;
     write_u64(json, size.value());
     return json;
@@ -100,7 +99,7 @@ void scan_folder(shell::Invocation invocation) {
       std::move(invocation),
       [window = std::move(window), folder = std::move(folder).value()]() -> JsonAnswer {
         auto summary = scan_folder_job(window, folder);
-        if (!summary) return shell::fail(std::move(summary).error());
+        if (!summary) return base::fail(std::move(summary).error());
         return scan_summary_to_json(summary.value());
       });
 }
@@ -118,7 +117,7 @@ void setup_files_compression(shell::Invocation invocation) {
                     file_paths = std::move(file_paths).value(),
                     settings = std::move(settings).value()]() -> JsonAnswer {
                      auto stored = setup_files_job(window, output_folder, file_paths, settings);
-                     if (!stored) return shell::fail(std::move(stored).error());
+                     if (!stored) return base::fail(std::move(stored).error());
                      return std::string("null");
                    });
 }
@@ -128,7 +127,7 @@ void start_compression(shell::Invocation invocation) {
   shell::WindowHandle window = invocation.window;
   answer_when_done(std::move(invocation), [window = std::move(window)]() -> JsonAnswer {
     auto summary = compression_job(window);
-    if (!summary) return shell::fail(std::move(summary).error());
+    if (!summary) return base::fail(std::move(summary).error());
     return compression_summary_to_json(std::move(summary).value());
   });
 }

@@ -18,7 +18,7 @@ namespace commands {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using StepResult = shell::Result<void, CompressionError>;
+using StepResult = base::Result<void, CompressionError>;
 
 // One whole line at a time, so that lines of runs going on together do not mix.
 void print_line(const std::string& text) { std::cout << (text + "\n") << std::flush; }
@@ -36,8 +36,8 @@ CompressionSummary finish(CompressionSummary summary, Clock::time_point start, b
   return summary;
 }
 
-shell::Result<void> emit_progress(const shell::WindowHandle& window, const JobFile& file,
-                                  std::uint64_t position, std::uint64_t total) {
+base::Result<void> emit_progress(const shell::WindowHandle& window, const JobFile& file,
+                                 std::uint64_t position, std::uint64_t total) {
   std::string payload;
   compression_progress_to_json({file.input_path, position, total}, payload);
   return window->emit("compression:progress", std::move(payload));
@@ -110,12 +110,12 @@ void complete_audio_diagnostics(AudioDiagnostics& diagnostics, const VolumeLevel
   }
 }
 
-shell::Result<CompressionSummary> compression_job(const shell::WindowHandle& window) {
+base::Result<CompressionSummary> compression_job(const shell::WindowHandle& window) {
   const std::optional<PendingJob> job = pending_job().copy();
-  if (!job) return shell::fail(std::string("No files selected for compression"));
+  if (!job) return base::fail(std::string("No files selected for compression"));
 
   if (auto created = platform::create_directories(job->output_folder); !created) {
-    return shell::fail(platform::display_text(created.error()));
+    return base::fail(platform::display_text(created.error()));
   }
   print_line("Created Output folder: " + job->output_folder);
 
@@ -130,7 +130,7 @@ shell::Result<CompressionSummary> compression_job(const shell::WindowHandle& win
     }
     const JobFile& file = job->files[position - 1];
     if (auto emitted = emit_progress(window, file, position, total); !emitted) {
-      return shell::fail(std::move(emitted).error());
+      return base::fail(std::move(emitted).error());
     }
     print_line("Compressing  - " + file.input_path);
     if (file.copy_only) {

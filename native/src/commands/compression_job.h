@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/result.h"
 #include "commands/records.h"
-#include "shell/core/result.h"
 #include "shell/core/window.h"
 
 namespace commands {
@@ -22,6 +22,6 @@ void complete_audio_diagnostics(AudioDiagnostics& diagnostics, const VolumeLevel
 // either way, the job state is reset and the stop request cleared. Answers
 // "No files selected for compression" when nothing is stored, the error's display text when the
 // output folder cannot be created, and the shell's text when an event cannot be emitted.
-shell::Result<CompressionSummary> compression_job(const shell::WindowHandle& window);
+base::Result<CompressionSummary> compression_job(const shell::WindowHandle& window);
 
 }  // namespace commands

@@ -67,14 +67,14 @@ std::string temporary_name(const std::filesystem::path& folder,
   }
 }
 
-shell::Failure<CompressionError> io_error(platform::OsError error) {
-  return shell::fail(CompressionError{IoError{error}});
+base::Failure<CompressionError> io_error(platform::OsError error) {
+  return base::fail(CompressionError{IoError{error}});
 }
 
-shell::Result<void, CompressionError> compress(Media media, const shell::WindowHandle& window,
-                                               const std::string& input_path,
-                                               const std::string& output_path,
-                                               const std::atomic<bool>& stop_requested) {
+base::Result<void, CompressionError> compress(Media media, const shell::WindowHandle& window,
+                                              const std::string& input_path,
+                                              const std::string& output_path,
+                                              const std::atomic<bool>& stop_requested) {
   const std::filesystem::path output(output_path);
   const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
   if (output.has_parent_path()) {
@@ -106,17 +106,17 @@ shell::Result<void, CompressionError> compress(Media media, const shell::WindowH
 
 }  // namespace
 
-shell::Result<void, CompressionError> compress_image(const shell::WindowHandle& window,
-                                                     const std::string& input_path,
-                                                     const std::string& output_path,
-                                                     const std::atomic<bool>& stop_requested) {
+base::Result<void, CompressionError> compress_image(const shell::WindowHandle& window,
+                                                    const std::string& input_path,
+                                                    const std::string& output_path,
+                                                    const std::atomic<bool>& stop_requested) {
   return compress(Media::image, window, input_path, output_path, stop_requested);
 }
 
-shell::Result<void, CompressionError> compress_video(const shell::WindowHandle& window,
-                                                     const std::string& input_path,
-                                                     const std::string& output_path,
-                                                     const std::atomic<bool>& stop_requested) {
+base::Result<void, CompressionError> compress_video(const shell::WindowHandle& window,
+                                                    const std::string& input_path,
+                                                    const std::string& output_path,
+                                                    const std::atomic<bool>& stop_requested) {
   return compress(Media::video, window, input_path, output_path, stop_requested);
 }
 

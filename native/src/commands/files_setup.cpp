@@ -23,17 +23,17 @@ std::optional<std::string> output_folder_problem(const std::string& output_folde
 
 }  // namespace
 
-shell::Result<void> setup_files_job(const shell::WindowHandle& window,
-                                    const std::string& output_folder,
-                                    const std::vector<std::string>& file_paths,
-                                    CompressionSettings settings) {
-  if (auto problem = output_folder_problem(output_folder)) return shell::fail(*problem);
+base::Result<void> setup_files_job(const shell::WindowHandle& window,
+                                   const std::string& output_folder,
+                                   const std::vector<std::string>& file_paths,
+                                   CompressionSettings settings) {
+  if (auto problem = output_folder_problem(output_folder)) return base::fail(*problem);
 
   std::vector<JobFile> files;
   std::unordered_set<std::string> given_outputs;
   for (const std::string& path : file_paths) {
     auto facts = platform::metadata(path);
-    if (!facts) return shell::fail(platform::display_text(facts.error()));
+    if (!facts) return base::fail(platform::display_text(facts.error()));
     // Folders, also reached through a link, and special files are passed over.
     if (facts.value().kind != platform::FileKind::file) continue;
 

@@ -5,8 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/result.h"
 #include "commands/records.h"
-#include "shell/core/result.h"
 #include "shell/core/window.h"
 
 namespace commands {
@@ -15,10 +15,10 @@ namespace commands {
 // given, with free output names in the output folder; then the settings and the job are stored.
 // The first path whose metadata cannot be read ends the set-up with the error's display text,
 // and nothing is stored. The output folder must be an absolute path.
-shell::Result<void> setup_files_job(const shell::WindowHandle& window,
-                                    const std::string& output_folder,
-                                    const std::vector<std::string>& file_paths,
-                                    CompressionSettings settings);
+base::Result<void> setup_files_job(const shell::WindowHandle& window,
+                                   const std::string& output_folder,
+                                   const std::vector<std::string>& file_paths,
+                                   CompressionSettings settings);
 
 // The first output path in the folder, "stem.jpg", "stem(1).jpg", ... (".mp4" for a video), at
 // which nothing exists on the disk and which is not among the paths already given.

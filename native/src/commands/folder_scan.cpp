@@ -16,7 +16,7 @@ namespace commands {
 
 namespace {
 
-constexpr std::string_view scan_progress_event = "folder-scan:progress";
+constexpr std::string_view SCAN_PROGRESS_EVENT = "folder-scan:progress";
 
 std::string_view without_trailing_separators(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -93,44 +93,44 @@ void emit_progress(const shell::WindowHandle& window, const std::string& text) {
   std::string payload;
   payload.reserve(text.size() + 2);
   write_json_string(payload, text);
-  (void)window->emit(scan_progress_event, std::move(payload));
+  (void)window->emit(SCAN_PROGRESS_EVENT, std::move(payload));
 }
 
 }  // namespace
 
-shell::Result<ScanSummary> scan_folder_job(const shell::WindowHandle& window,
-                                           const std::string& folder_path) {
+base::Result<ScanSummary> scan_folder_job(const shell::WindowHandle& window,
+                                          const std::string& folder_path) {
   clear_stop_request(scan_cancel_requested);
   const std::string root_text(without_trailing_separators(folder_path));
   if (!has_folder_name(root_text)) {
-    return shell::fail("Cannot scan \"" + folder_path +
-                       "\": the path does not end in a folder name");
+    return base::fail("Cannot scan \"" + folder_path +
+                      "\": the path does not end in a folder name");
   }
   std::string output_folder = choose_output_folder(root_text);
 
   std::vector<JobFile> files;
   auto summary = scan_directory(root_text, window, files, root_text, output_folder);
-  if (!summary) return shell::fail(platform::display_text(summary.error()));
+  if (!summary) return base::fail(platform::display_text(summary.error()));
   if (stop_requested(scan_cancel_requested)) return summary.value();
 
   pending_job().replace(PendingJob{std::move(output_folder), std::move(files)});
   return summary.value();
 }
 
-shell::Result<ScanSummary, platform::OsError> scan_directory(const std::filesystem::path& folder,
-                                                             const shell::WindowHandle& window,
-                                                             std::vector<JobFile>& files,
-                                                             std::string_view root_text,
-                                                             std::string_view output_root_text) {
+base::Result<ScanSummary, platform::OsError> scan_directory(const std::filesystem::path& folder,
+                                                            const shell::WindowHandle& window,
+                                                            std::vector<JobFile>& files,
+                                                            std::string_view root_text,
+                                                            std::string_view output_root_text) {
   auto listing = platform::DirectoryListing::open(folder);
-  if (!listing) return shell::fail(listing.error());
+  if (!listing) return base::fail(listing.error());
   ScanSummary summary;
   std::unordered_set<std::string> given_outputs;
   for (;;) {
     auto next = listing.value().next();
     if (next && !next.value()) return summary;
     if (stop_requested(scan_cancel_requested)) return summary;
-    if (!next) return shell::fail(next.error());
+    if (!next) return base::fail(next.error());
     const platform::DirectoryEntry& entry = *next.value();
     if (entry.kind == platform::FileKind::link) continue;
 
@@ -170,20 +170,19 @@ std::string mirror_output_path(std::string_view path_text, std::string_view root
   return with_output_extension(mirrored, is_video);
 }
 
-shell::Result<std::uint64_t> folder_size_job(const std::string& folder_path) {
+base::Result<std::uint64_t> folder_size_job(const std::string& folder_path) {
   auto size = directory_size(folder_path);
-  if (!size) return shell::fail(platform::display_text(size.error()));
+  if (!size) return base::fail(platform::display_text(size.error()));
   return size.value();
 }
 
-shell::Result<std::uint64_t, platform::OsError> directory_size(
-    const std::filesystem::path& folder) {
+base::Result<std::uint64_t, platform::OsError> directory_size(const std::filesystem::path& folder) {
   auto listing = platform::DirectoryListing::open(folder);
-  if (!listing) return shell::fail(listing.error());
+  if (!listing) return base::fail(listing.error());
   std::uint64_t total = 0;
   for (;;) {
     auto next = listing.value().next();
-    if (!next) return shell::fail(next.error());
+    if (!next) return base::fail(next.error());
     if (!next.value()) return total;
     const platform::DirectoryEntry& entry = *next.value();
     if (entry.kind == platform::FileKind::link) continue;

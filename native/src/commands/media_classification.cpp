@@ -11,7 +11,7 @@ namespace commands {
 namespace {
 
 // KELVIN SIGN, whose lower case is the ASCII "k".
-constexpr std::string_view kelvin_sign = "\xE2\x84\xAA";
+constexpr std::string_view KELVIN_SIGN = "\xE2\x84\xAA";
 
 bool is_listed(const auto& list, std::string_view extension) {
   return std::find(list.begin(), list.end(), extension) != list.end();
@@ -49,9 +49,9 @@ std::optional<std::string> comparable_extension(std::string_view extension) {
     const char byte = extension[at];
     if (byte >= 'A' && byte <= 'Z') {
       lowered += static_cast<char>(byte - 'A' + 'a');
-    } else if (extension.substr(at, kelvin_sign.size()) == kelvin_sign) {
+    } else if (extension.substr(at, KELVIN_SIGN.size()) == KELVIN_SIGN) {
       lowered += 'k';
-      at += kelvin_sign.size() - 1;
+      at += KELVIN_SIGN.size() - 1;
     } else {
       lowered += byte;
     }

@@ -17,11 +17,11 @@ namespace {
 // mediainfo prints nothing for a name outside ASCII unless it runs under a UTF-8 locale.
 constexpr const char* UTF8_LOCALE = "LC_ALL=C.UTF-8";
 
-shell::Result<std::filesystem::path, platform::OsError> absolute_path(
+base::Result<std::filesystem::path, platform::OsError> absolute_path(
     const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) return shell::fail(platform::OsError{error.value()});
+  if (error) return base::fail(platform::OsError{error.value()});
   return absolute;
 }
 
@@ -163,37 +163,36 @@ std::vector<std::string> duration_query_arguments(std::string media) {
   return {"--Output=General;%Duration%", std::move(media)};
 }
 
-shell::Result<std::string, platform::OsError> LiteralPaths::file(
-    const std::filesystem::path& path) {
+base::Result<std::string, platform::OsError> LiteralPaths::file(const std::filesystem::path& path) {
   auto absolute = absolute_path(path);
-  if (!absolute) return shell::fail(absolute.error());
+  if (!absolute) return base::fail(absolute.error());
   if (!holds_pattern(absolute.value())) return absolute.value().native();
   std::string name = "input-" + std::to_string(link_count_) + plain_extension(absolute.value());
   auto link = link_to(absolute.value(), name);
-  if (!link) return shell::fail(link.error());
+  if (!link) return base::fail(link.error());
   return link.value().native();
 }
 
-shell::Result<std::string, platform::OsError> LiteralPaths::entry(
+base::Result<std::string, platform::OsError> LiteralPaths::entry(
     const std::filesystem::path& folder, const std::string& name) {
   auto absolute = absolute_path(folder);
-  if (!absolute) return shell::fail(absolute.error());
+  if (!absolute) return base::fail(absolute.error());
   if (!holds_pattern(absolute.value())) return (absolute.value() / name).native();
   auto link = link_to(absolute.value(), "folder-" + std::to_string(link_count_));
-  if (!link) return shell::fail(link.error());
+  if (!link) return base::fail(link.error());
   return (link.value() / name).native();
 }
 
-shell::Result<std::filesystem::path, platform::OsError> LiteralPaths::link_to(
+base::Result<std::filesystem::path, platform::OsError> LiteralPaths::link_to(
     const std::filesystem::path& target, const std::string& link_name) {
   if (!links_) {
     auto folder = platform::create_temporary_folder("pelquin-");
-    if (!folder) return shell::fail(folder.error());
+    if (!folder) return base::fail(folder.error());
     links_.emplace(std::move(folder).value());
   }
   std::filesystem::path link = links_->path() / link_name;
   ++link_count_;
-  if (symlink(target.c_str(), link.c_str()) != 0) return shell::fail(platform::last_os_error());
+  if (symlink(target.c_str(), link.c_str()) != 0) return base::fail(platform::last_os_error());
   return link;
 }
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
-#include "shell/core/result.h"
 #include "shell/core/window.h"
 
 namespace commands {
@@ -40,14 +40,14 @@ std::vector<std::string> duration_query_arguments(std::string media);
 class LiteralPaths {
  public:
   // The argument that names this file.
-  shell::Result<std::string, platform::OsError> file(const std::filesystem::path& path);
+  base::Result<std::string, platform::OsError> file(const std::filesystem::path& path);
 
   // The argument that names `name` (plain characters only) inside this folder.
-  shell::Result<std::string, platform::OsError> entry(const std::filesystem::path& folder,
-                                                      const std::string& name);
+  base::Result<std::string, platform::OsError> entry(const std::filesystem::path& folder,
+                                                     const std::string& name);
 
  private:
-  shell::Result<std::filesystem::path, platform::OsError> link_to(
+  base::Result<std::filesystem::path, platform::OsError> link_to(
       const std::filesystem::path& target, const std::string& link_name);
 
   std::optional<platform::TemporaryPath> links_;

@@ -9,12 +9,12 @@ namespace commands {
 
 namespace {
 
-constexpr std::string_view kSettingsKey = "settings";
-constexpr std::string_view kExpectedRecord = "struct CompressionSettings";
-constexpr std::string_view kExpectedText = "a string";
+constexpr std::string_view SETTINGS_KEY = "settings";
+constexpr std::string_view EXPECTED_RECORD = "struct CompressionSettings";
+constexpr std::string_view EXPECTED_TEXT = "a string";
 
 // The three fields, in ascending byte order of their names, which is also declaration order.
-constexpr std::array<std::string_view, 3> kFieldNames = {"quality", "size", "speed"};
+constexpr std::array<std::string_view, 3> FIELD_NAMES = {"quality", "size", "speed"};
 
 std::string& field_of(CompressionSettings& settings, std::size_t index) {
   switch (index) {
@@ -27,60 +27,60 @@ std::string& field_of(CompressionSettings& settings, std::size_t index) {
   }
 }
 
-shell::Result<CompressionSettings> read_settings_value(const nlohmann::json& value) {
+base::Result<CompressionSettings> read_settings_value(const nlohmann::json& value) {
   if (value.is_array()) return compression_settings_from_array(value);
   if (value.is_object()) return compression_settings_from_object(value);
-  return shell::fail(invalid_type_reason(value, kExpectedRecord));
+  return base::fail(invalid_type_reason(value, EXPECTED_RECORD));
 }
 
 }  // namespace
 
-shell::Result<CompressionSettings> compression_settings_from_object(const nlohmann::json& object) {
+base::Result<CompressionSettings> compression_settings_from_object(const nlohmann::json& object) {
   // Members are met in ascending byte order of their keys and only the three field names are
   // looked at, so checking the fields in name order finds the same first type error.
   CompressionSettings settings;
   std::array<bool, 3> met{};
-  for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-    const auto member = object.find(kFieldNames[i]);
+  for (std::size_t i = 0; i < FIELD_NAMES.size(); ++i) {
+    const auto member = object.find(FIELD_NAMES[i]);
     if (member == object.end()) continue;
-    if (!member->is_string()) return shell::fail(invalid_type_reason(*member, kExpectedText));
+    if (!member->is_string()) return base::fail(invalid_type_reason(*member, EXPECTED_TEXT));
     field_of(settings, i) = member->get<std::string>();
     met[i] = true;
   }
-  for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-    if (!met[i]) return shell::fail("missing field `" + std::string(kFieldNames[i]) + "`");
+  for (std::size_t i = 0; i < FIELD_NAMES.size(); ++i) {
+    if (!met[i]) return base::fail("missing field `" + std::string(FIELD_NAMES[i]) + "`");
   }
   return settings;
 }
 
-shell::Result<CompressionSettings> compression_settings_from_array(const nlohmann::json& array) {
+base::Result<CompressionSettings> compression_settings_from_array(const nlohmann::json& array) {
   CompressionSettings settings;
-  for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
+  for (std::size_t i = 0; i < FIELD_NAMES.size(); ++i) {
     if (i >= array.size()) {
-      return shell::fail("invalid length " + std::to_string(array.size()) +
-                         ", expected struct CompressionSettings with 3 elements");
+      return base::fail("invalid length " + std::to_string(array.size()) +
+                        ", expected struct CompressionSettings with 3 elements");
     }
     const nlohmann::json& element = array[i];
-    if (!element.is_string()) return shell::fail(invalid_type_reason(element, kExpectedText));
+    if (!element.is_string()) return base::fail(invalid_type_reason(element, EXPECTED_TEXT));
     field_of(settings, i) = element.get<std::string>();
   }
-  if (array.size() > kFieldNames.size()) {
-    return shell::fail("invalid length " + std::to_string(array.size()) +
-                       ", expected fewer elements in array");
+  if (array.size() > FIELD_NAMES.size()) {
+    return base::fail("invalid length " + std::to_string(array.size()) +
+                      ", expected fewer elements in array");
   }
   return settings;
 }
 
-shell::Result<CompressionSettings> settings_argument_from_arguments(
+base::Result<CompressionSettings> settings_argument_from_arguments(
     std::string_view command, const shell::Arguments& arguments) {
-  auto value = find_argument(arguments, command, kSettingsKey);
+  auto value = find_argument(arguments, command, SETTINGS_KEY);
   auto settings = value ? read_settings_value(*value.value())
-                        : shell::Result<CompressionSettings>(shell::fail(value.error()));
-  if (!settings) return shell::fail(invalid_args_text(kSettingsKey, command, settings.error()));
+                        : base::Result<CompressionSettings>(base::fail(value.error()));
+  if (!settings) return base::fail(invalid_args_text(SETTINGS_KEY, command, settings.error()));
   return settings;
 }
 
-shell::Result<CompressionSettings> settings_argument_from_invoke(
+base::Result<CompressionSettings> settings_argument_from_invoke(
     const shell::Invocation& invocation) {
   return settings_argument_from_arguments(invocation.command, invocation.arguments);
 }

@@ -4,26 +4,26 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "commands/records.h"
 #include "shell/core/invocation.h"
-#include "shell/core/result.h"
 
 namespace commands {
 
 // Reads the `settings` argument of setup_files_compression: an object or an array of three
 // strings. The error is the command's full answer text ("invalid args `settings` for command
 // `setup_files_compression`: …").
-shell::Result<CompressionSettings> settings_argument_from_invoke(
+base::Result<CompressionSettings> settings_argument_from_invoke(
     const shell::Invocation& invocation);
 
 // The same, from the command name and the call's arguments.
-shell::Result<CompressionSettings> settings_argument_from_arguments(
+base::Result<CompressionSettings> settings_argument_from_arguments(
     std::string_view command, const shell::Arguments& arguments);
 
 // {"quality":…,"size":…,"speed":…}; other members are ignored. The error is the reader message.
-shell::Result<CompressionSettings> compression_settings_from_object(const nlohmann::json& object);
+base::Result<CompressionSettings> compression_settings_from_object(const nlohmann::json& object);
 
 // [quality, size, speed]. The error is the reader message.
-shell::Result<CompressionSettings> compression_settings_from_array(const nlohmann::json& array);
+base::Result<CompressionSettings> compression_settings_from_array(const nlohmann::json& array);
 
 }  // namespace commands

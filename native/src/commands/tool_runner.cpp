@@ -9,21 +9,21 @@
 namespace commands {
 namespace {
 
-shell::Failure<CompressionError> io_error(platform::OsError error) {
-  return shell::fail(CompressionError{IoError{error}});
+base::Failure<CompressionError> io_error(platform::OsError error) {
+  return base::fail(CompressionError{IoError{error}});
 }
 
-shell::Failure<CompressionError> command_failed(std::string message) {
-  return shell::fail(CompressionError{CommandFailed{std::move(message)}});
+base::Failure<CompressionError> command_failed(std::string message) {
+  return base::fail(CompressionError{CommandFailed{std::move(message)}});
 }
 
-shell::Result<void, CompressionError> judge(const platform::ExitStatus& status) {
+base::Result<void, CompressionError> judge(const platform::ExitStatus& status) {
   if (status.success()) return {};
   std::cout << "----------------- TRIGGERED ERROR --------------" << std::endl;
   return command_failed("FFmpeg process failed");
 }
 
-shell::Result<void, CompressionError> stop(platform::Child& encoder) {
+base::Result<void, CompressionError> stop(platform::Child& encoder) {
   std::cout << "---------------- COMPRESSION STOP CHILD --------------" << std::endl;
   encoder.kill();  // a failure to kill is no different for the caller
   return command_failed("Compression stopped by user");
@@ -31,15 +31,15 @@ shell::Result<void, CompressionError> stop(platform::Child& encoder) {
 
 }  // namespace
 
-shell::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandle& window) {
+base::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandle& window) {
   auto path = window->resolve_resource("resources/ffmpeg.exe");
-  if (!path) return shell::fail("Failed to resolve ffmpeg path: " + path.error());
+  if (!path) return base::fail("Failed to resolve ffmpeg path: " + path.error());
   return std::move(path).value();
 }
 
-shell::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& window,
-                                                 std::vector<std::string> arguments,
-                                                 const std::atomic<bool>& stop_requested) {
+base::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& window,
+                                                std::vector<std::string> arguments,
+                                                const std::atomic<bool>& stop_requested) {
   auto program = resolve_ffmpeg_path(window);
   if (!program) return command_failed(program.error());
   arguments.push_back("-loglevel");

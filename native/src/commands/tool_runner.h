@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "commands/records.h"
-#include "shell/core/result.h"
 #include "shell/core/window.h"
 
 namespace commands {
@@ -17,14 +17,14 @@ inline constexpr std::chrono::seconds POLL_INTERVAL{1};
 
 // The full path of "resources/ffmpeg.exe" in the resource directory, or "Failed to resolve
 // ffmpeg path: " and the resolver's error. The file itself is not looked at.
-shell::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandle& window);
+base::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandle& window);
 
 // Runs ffmpeg for one encoding with the arguments and "-loglevel" "error", its output and error
 // streams the app's own. Reads the stop flag right after the start and then at least once per
 // POLL_INTERVAL; when it is set the encoder is killed ("Compression stopped by user"). An exit
 // code other than 0 answers "FFmpeg process failed".
-shell::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& window,
-                                                 std::vector<std::string> arguments,
-                                                 const std::atomic<bool>& stop_requested);
+base::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& window,
+                                                std::vector<std::string> arguments,
+                                                const std::atomic<bool>& stop_requested);
 
 }  // namespace commands

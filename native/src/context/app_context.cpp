@@ -15,7 +15,7 @@ shell::WindowConfig main_window() {
   shell::WindowConfig window;
   window.label = "main";
   window.url = "index.html";
-  window.title = kProductName;
+  window.title = PRODUCT_NAME;
   window.width = 1000;
   window.height = 700;
   window.min_width = 1000;
@@ -25,9 +25,9 @@ shell::WindowConfig main_window() {
 
 shell::AppConfiguration app_configuration() {
   shell::AppConfiguration config;
-  config.product_name = kProductName;
-  config.version = kVersion;
-  config.identifier = kIdentifier;
+  config.product_name = PRODUCT_NAME;
+  config.version = VERSION;
+  config.identifier = IDENTIFIER;
   config.windows = {main_window()};
   config.frontend_dist = "../dist";
   config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
@@ -36,10 +36,10 @@ shell::AppConfiguration app_configuration() {
 }
 
 shell::PackageDescription package_description() {
-  auto version = shell::parse_semantic_version(kVersion);
+  auto version = shell::parse_semantic_version(VERSION);
   if (!version) throw std::runtime_error("invalid package version: " + version.error());
   return shell::PackageDescription{
-      .name = kProductName,
+      .name = PRODUCT_NAME,
       .version = std::move(version).value(),
       .authors = "you",
       .description = "Compress all images and video in one-click",
@@ -58,8 +58,8 @@ shell::Context build_app_context() {
   return shell::Context{
       .config = std::move(config),
       .package = std::move(package),
-      .default_window_icon = {kDefaultWindowIconRgba, kDefaultWindowIconWidth,
-                              kDefaultWindowIconHeight},
+      .default_window_icon = {DEFAULT_WINDOW_ICON_RGBA, DEFAULT_WINDOW_ICON_WIDTH,
+                              DEFAULT_WINDOW_ICON_HEIGHT},
       .permissions = std::move(permissions).value(),
       .assets = std::move(assets),
   };

@@ -4,9 +4,9 @@
 
 namespace context {
 
-inline constexpr const char* kProductName = "Pelquin";
-inline constexpr const char* kVersion = "0.10.0";
-inline constexpr const char* kIdentifier = "com.tarvenza.pelquin";
+inline constexpr const char* PRODUCT_NAME = "Pelquin";
+inline constexpr const char* VERSION = "0.10.0";
+inline constexpr const char* IDENTIFIER = "com.tarvenza.pelquin";
 
 // Assembles the build-time configuration, the package, the icon and the embedded assets.
 shell::Context build_app_context();

@@ -76,8 +76,8 @@ PluginPermissions app_permissions() {
   return plugin_with_pairs(
       {"app_hide", "app_show", "bundle_type", "default_window_icon", "fetch_data_store_identifiers",
        "identifier", "name", "register_listener", "remove_data_store", "remove_listener",
-       "set_app_theme", "set_dock_visibility", kShellVersionCommand, "version"},
-      allow_permissions({"version", "name", kShellVersionCommand, "identifier", "bundle_type",
+       "set_app_theme", "set_dock_visibility", SHELL_VERSION_COMMAND, "version"},
+      allow_permissions({"version", "name", SHELL_VERSION_COMMAND, "identifier", "bundle_type",
                          "register_listener", "remove_listener"}));
 }
 

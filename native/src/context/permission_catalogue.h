@@ -8,7 +8,7 @@
 namespace context {
 
 // The shell's own command that answers its version.
-inline constexpr std::string_view kShellVersionCommand = "shell_version";
+inline constexpr std::string_view SHELL_VERSION_COMMAND = "shell_version";
 
 // "allow-" or "deny-" followed by the command with each "_" written "-".
 std::string allow_permission(std::string_view command);

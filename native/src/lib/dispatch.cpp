@@ -17,7 +17,7 @@ struct AsyncRow {
   AsyncCommand wrapper;
 };
 
-constexpr AsyncRow kAsyncCommands[] = {
+constexpr AsyncRow ASYNC_COMMANDS[] = {
     {"scan_folder", commands::scan_folder},
     {"get_folder_size", commands::get_folder_size},
     {"setup_files_compression", commands::setup_files_compression},
@@ -42,7 +42,7 @@ bool dispatch_command(shell::Invocation& invocation) {
     answer_stop(invocation, commands::compression_cancel_requested);
     return true;
   }
-  for (const auto& row : kAsyncCommands) {
+  for (const auto& row : ASYNC_COMMANDS) {
     if (name != row.name) continue;
     shell::TaskRuntime::shared().spawn(
         [wrapper = row.wrapper, taken = std::make_shared<shell::Invocation>(

@@ -17,12 +17,12 @@
 namespace lib {
 namespace {
 
-constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
-constexpr int kFatalExitCode = 101;
+constexpr std::size_t CONTEXT_THREAD_STACK = 8 * 1024 * 1024;
+constexpr int FATAL_EXIT_CODE = 101;
 
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  std::exit(kFatalExitCode);
+  std::exit(FATAL_EXIT_CODE);
 }
 
 struct ContextThread {
@@ -38,11 +38,11 @@ void* context_thread_body(void* argument) {
   } catch (const std::exception& error) {
     std::fprintf(stderr, "thread 'build-context' failed: %s\n", error.what());
     std::fprintf(stderr, "the generated Context failed during its creation\n");
-    _exit(kFatalExitCode);
+    _exit(FATAL_EXIT_CODE);
   } catch (...) {
     std::fprintf(stderr, "thread 'build-context' failed\n");
     std::fprintf(stderr, "the generated Context failed during its creation\n");
-    _exit(kFatalExitCode);
+    _exit(FATAL_EXIT_CODE);
   }
   return nullptr;
 }
@@ -51,7 +51,7 @@ shell::Context build_context_on_own_thread(ContextBuilder build) {
   ContextThread thread{build, std::nullopt};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  pthread_attr_setstacksize(&attributes, CONTEXT_THREAD_STACK);
   pthread_t handle;
   int error = pthread_create(&handle, &attributes, context_thread_body, &thread);
   pthread_attr_destroy(&attributes);

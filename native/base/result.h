@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-namespace shell {
+namespace base {
 
 // The error side of a Result, tagged so that Result<std::string, std::string> stays unambiguous.
 template <typename E>
@@ -55,4 +55,4 @@ class Result<void, E> {
   bool ok_ = true;
 };
 
-}  // namespace shell
+}  // namespace base
