@@ -208,13 +208,22 @@ Expected expected_settings(const shell::Arguments& arguments, const std::string&
   return wrapped("settings", command, reason);
 }
 
-// The error text of a text argument, or nothing when it reads.
+// The error text of one path text, or nothing when it reads.
+std::optional<std::string> path_error(const json& value, const std::string& command,
+                                      const std::string& key) {
+  if (!value.is_string()) return wrapped(key, command, type_error(value, "a string"));
+  if (value.get_ref<const std::string&>().find('\0') != std::string::npos) {
+    return wrapped(key, command, "a path must not hold a NUL character");
+  }
+  return std::nullopt;
+}
+
+// The error text of a path argument, or nothing when it reads.
 std::optional<std::string> text_error(const shell::Arguments& arguments, const std::string& command,
                                       const std::string& key) {
   const Lookup found = look_up(arguments, command, key);
   if (!found.value) return wrapped(key, command, found.reason);
-  if (!found.value->is_string()) return wrapped(key, command, type_error(*found.value, "a string"));
-  return std::nullopt;
+  return path_error(*found.value, command, key);
 }
 
 std::optional<std::string> text_list_error(const shell::Arguments& arguments,
@@ -225,7 +234,7 @@ std::optional<std::string> text_list_error(const shell::Arguments& arguments,
     return wrapped(key, command, type_error(*found.value, "a sequence"));
   }
   for (const json& element : *found.value) {
-    if (!element.is_string()) return wrapped(key, command, type_error(element, "a string"));
+    if (auto error = path_error(element, command, key)) return error;
   }
   return std::nullopt;
 }

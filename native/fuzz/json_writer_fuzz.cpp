@@ -123,7 +123,7 @@ class ExpectedObject {
   bool first_ = true;
 };
 
-std::string string_json(const std::string& text) { return Json(text).dump(); }
+std::string string_json(const std::string& text) { return Json(platform::utf8_lossy(text)).dump(); }
 
 template <typename T>
 std::string optional_json(const std::optional<T>& value) {
@@ -212,9 +212,11 @@ void check_u64(const Json& value, std::uint64_t expected) {
               "an integer reads back exactly");
 }
 
+// Bytes that are not UTF-8 (a path's name) read back as their text form.
 void check_text(const Json& value, const std::string& expected) {
-  fuzz::check(value.is_string() && value.get_ref<const std::string&>() == expected,
-              "a text reads back unchanged");
+  fuzz::check(
+      value.is_string() && value.get_ref<const std::string&>() == platform::utf8_lossy(expected),
+      "a text reads back as its text form");
 }
 
 template <typename T>
@@ -292,10 +294,8 @@ void check_read_back(const Json& j, const CompressionProgress& p) {
 
 // ---- Arbitrary records -----------------------------------------------------------------------
 
-// Records hold valid UTF-8: paths become text before they enter one.
-std::string any_text(FuzzedDataProvider& in) {
-  return platform::utf8_lossy(in.ConsumeRandomLengthString(48));
-}
+// Records may hold any bytes: paths keep their names' bytes.
+std::string any_text(FuzzedDataProvider& in) { return in.ConsumeRandomLengthString(48); }
 
 double any_double(FuzzedDataProvider& in) {
   return std::bit_cast<double>(in.ConsumeIntegral<std::uint64_t>());

@@ -60,20 +60,26 @@ DirectoryListing::~DirectoryListing() {
 }
 
 base::Result<std::optional<DirectoryEntry>, OsError> DirectoryListing::next() {
-  const dirent* raw = nullptr;
-  do {
+  for (;;) {
     errno = 0;
-    raw = ::readdir(stream_);
+    const dirent* raw = ::readdir(stream_);
     if (raw == nullptr) {
       if (errno != 0) return base::fail(last_os_error());
       return std::optional<DirectoryEntry>();
     }
-  } while (is_dot_or_dot_dot(raw->d_name));
+    if (is_dot_or_dot_dot(raw->d_name)) continue;
+    auto entry = describe(raw);
+    if (entry) return std::optional(std::move(entry).value());
+    // Removed since it was listed: as if it had never been.
+    if (entry.error().code != ENOENT) return base::fail(entry.error());
+  }
+}
 
+base::Result<DirectoryEntry, OsError> DirectoryListing::describe(const dirent* raw) const {
   DirectoryEntry entry{raw->d_name, kind_from_dirent_type(raw->d_type), 0};
   const bool kind_known = raw->d_type != DT_UNKNOWN;
   if (kind_known && (entry.kind == FileKind::directory || entry.kind == FileKind::link)) {
-    return std::optional(std::move(entry));
+    return entry;
   }
 
   struct statx facts;
@@ -85,7 +91,7 @@ base::Result<std::optional<DirectoryEntry>, OsError> DirectoryListing::next() {
   if (!kind_known) entry.kind = kind_from_mode(facts.stx_mode);
   if (entry.kind != FileKind::directory && entry.kind != FileKind::link)
     entry.size = facts.stx_size;
-  return std::optional(std::move(entry));
+  return entry;
 }
 
 }  // namespace platform

@@ -21,8 +21,9 @@ struct DirectoryEntry {
 };
 
 // The open listing of one folder. Entries come in the order the file system returns them,
-// without "." and "..". The kind is taken from the listing itself (one statx where the file
-// system does not give it), the size from one statx that does not follow links.
+// without "." and "..", and without those removed before they could be looked at. The kind is taken
+// from the listing itself (one statx where the file system does not give it), the size from one
+// statx that does not follow links.
 class DirectoryListing {
  public:
   static base::Result<DirectoryListing, OsError> open(const std::filesystem::path& folder);
@@ -38,6 +39,7 @@ class DirectoryListing {
 
  private:
   explicit DirectoryListing(DIR* stream) : stream_(stream) {}
+  base::Result<DirectoryEntry, OsError> describe(const dirent* raw) const;
 
   DIR* stream_ = nullptr;
 };

@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <string>
+#include <cstdio>
 #include <vector>
 
 namespace platform {
@@ -79,7 +78,7 @@ base::Result<void, OsError> copy_by_read_write(int from, int to) {
 }
 
 // Copies the rest of `from` into `to`, in the kernel where the file systems allow it.
-base::Result<void, OsError> copy_contents(int from, int to) {
+base::Result<void, OsError> copy_descriptor(int from, int to) {
   bool copied_any = false;
   for (;;) {
     const ssize_t moved = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
@@ -96,28 +95,28 @@ base::Result<void, OsError> copy_contents(int from, int to) {
   }
 }
 
-// Creates a fresh file beside `target` for the bytes to land in first.
-base::Result<std::filesystem::path, OsError> create_temporary_beside(
-    const std::filesystem::path& target, mode_t mode, int& fd) {
-  static std::atomic<unsigned> counter{0};
-  const std::string prefix =
-      "." + target.filename().native() + ".part-" + std::to_string(::getpid()) + "-";
-  for (;;) {
-    auto candidate = target.parent_path() / (prefix + std::to_string(counter++));
-    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return candidate;
-    if (errno != EEXIST) return base::fail(last_os_error());
-  }
+// File systems that cannot rename without replacing say so with one of these.
+bool rename_flag_unsupported(int code) {
+  return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP;
+}
+
+base::Result<void, OsError> link_then_unlink(const std::filesystem::path& from,
+                                             const std::filesystem::path& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) return base::fail(last_os_error());
+  if (::unlink(from.c_str()) != 0) return base::fail(last_os_error());
+  return {};
 }
 
 }  // namespace
 
 base::Result<Metadata, OsError> metadata(const std::filesystem::path& path) {
   struct statx facts;
-  if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE, &facts) != 0) {
+  if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_SIZE,
+              &facts) != 0) {
     return base::fail(last_os_error());
   }
-  return Metadata{kind_from_mode(facts.stx_mode), facts.stx_size};
+  return Metadata{kind_from_mode(facts.stx_mode), facts.stx_size,
+                  static_cast<unsigned>(facts.stx_mode & 07777)};
 }
 
 base::Result<void, OsError> create_directories(const std::filesystem::path& folder) {
@@ -136,8 +135,16 @@ base::Result<void, OsError> create_directories(const std::filesystem::path& fold
   return base::fail(error);
 }
 
-base::Result<void, OsError> copy_file(const std::filesystem::path& from,
-                                      const std::filesystem::path& to) {
+base::Result<void, OsError> create_new_file(const std::filesystem::path& path,
+                                            unsigned permissions) {
+  FileDescriptor file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
+  if (!file.valid()) return base::fail(last_os_error());
+  return file.close();
+}
+
+base::Result<void, OsError> copy_contents(const std::filesystem::path& from,
+                                          const std::filesystem::path& into) {
   FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!source.valid()) return base::fail(last_os_error());
   struct stat source_facts;
@@ -145,30 +152,25 @@ base::Result<void, OsError> copy_file(const std::filesystem::path& from,
   if (!S_ISREG(source_facts.st_mode)) {
     return base::fail(OsError{S_ISDIR(source_facts.st_mode) ? EISDIR : EINVAL});
   }
-
-  int raw_target = -1;
-  auto temporary = create_temporary_beside(to, source_facts.st_mode & 0777, raw_target);
-  if (!temporary) return base::fail(temporary.error());
-  FileDescriptor target(raw_target);
-
-  auto result = copy_contents(source.get(), target.get());
-  if (result) result = target.close();
-  if (result && ::rename(temporary.value().c_str(), to.c_str()) != 0) {
-    result = base::fail(last_os_error());
-  }
-  if (!result) ::unlink(temporary.value().c_str());
-  return result;
+  FileDescriptor target(::open(into.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+  if (!target.valid()) return base::fail(last_os_error());
+  auto copied = copy_descriptor(source.get(), target.get());
+  if (!copied) return copied;
+  return target.close();
 }
 
-base::Result<void, OsError> rename_path(const std::filesystem::path& from,
-                                        const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return base::fail(last_os_error());
+base::Result<void, OsError> set_permissions(const std::filesystem::path& path,
+                                            unsigned permissions) {
+  if (::fchmodat(AT_FDCWD, path.c_str(), permissions, 0) != 0) return base::fail(last_os_error());
   return {};
 }
 
-base::Result<void, OsError> remove_file(const std::filesystem::path& path) {
-  if (::unlink(path.c_str()) != 0) return base::fail(last_os_error());
-  return {};
+base::Result<void, OsError> rename_without_replacing(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const OsError error = last_os_error();
+  if (rename_flag_unsupported(error.code)) return link_then_unlink(from, to);
+  return base::fail(error);
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@ namespace platform {
 struct Metadata {
   FileKind kind = FileKind::other;  // directory, file or other; never link
   std::uint64_t size = 0;
+  unsigned permissions = 0;  // the mode's permission bits
 };
 
 // Reads the metadata of a path, following links. Fails when nothing can be reached there.
@@ -21,17 +22,23 @@ base::Result<Metadata, OsError> metadata(const std::filesystem::path& path);
 // Creates the folder and every missing parent; an existing folder is no error.
 base::Result<void, OsError> create_directories(const std::filesystem::path& folder);
 
-// Copies a regular file byte for byte, replacing the target. The bytes go to a temporary file
-// beside the target, which is renamed into place, so the target is never seen half-written; the
-// temporary file is removed when anything fails.
-base::Result<void, OsError> copy_file(const std::filesystem::path& from,
-                                      const std::filesystem::path& to);
+// Creates a new, empty file with the given permission bits; fails when anything exists there.
+base::Result<void, OsError> create_new_file(const std::filesystem::path& path,
+                                            unsigned permissions);
 
-// Renames a path, replacing a file at the target.
-base::Result<void, OsError> rename_path(const std::filesystem::path& from,
-                                        const std::filesystem::path& to);
+// Copies the bytes of a regular file into an existing file (never a link), replacing what it
+// held.
+base::Result<void, OsError> copy_contents(const std::filesystem::path& from,
+                                          const std::filesystem::path& into);
 
-// Removes a file (or a link itself, not its target).
-base::Result<void, OsError> remove_file(const std::filesystem::path& path);
+// Gives the file at the path these permission bits.
+base::Result<void, OsError> set_permissions(const std::filesystem::path& path,
+                                            unsigned permissions);
+
+// Moves `from` to `to` unless something exists at `to`: then it fails with EEXIST and nothing
+// moves. Where the file system cannot rename without replacing, the file is linked to its new
+// name and the old one unlinked.
+base::Result<void, OsError> rename_without_replacing(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to);
 
 }  // namespace platform

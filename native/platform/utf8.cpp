@@ -65,4 +65,13 @@ std::string utf8_lossy(std::string_view bytes) {
   return text;
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = valid_sequence_length(bytes, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -393,7 +393,7 @@ TEST_F(StandInJob, FailedFilesAreListedAndTheLoopGoesOn) {
   EXPECT_EQ(summary["copied_files_size"], 0);
   EXPECT_EQ(summary["original_size"], 300000);
   EXPECT_EQ(summary["compressed_size"], std::string("encoded good.jpg").size());
-  EXPECT_EQ(summary["failed_files"], json::array({inputs[0], inputs[2]}));
+  EXPECT_EQ(summary["failed_files"], json::array({inputs[0], inputs[1], inputs[2]}));
   EXPECT_EQ(summary["video_audio_diagnostics"],
             json::parse(R"([{"source_container":"mp4","audio_codec":null,"audio_channels":null,)"
                         R"("audio_channel_layout":null,"audio_bitrate":null,)"
@@ -404,6 +404,8 @@ TEST_F(StandInJob, FailedFilesAreListedAndTheLoopGoesOn) {
   EXPECT_EQ(
       lines_starting_with(errors, {"Failed to compress "}),
       (Lines{"Failed to compress " + inputs[0] + ": CommandFailed(\"FFmpeg process failed\")",
+             "Failed to compress " + inputs[1] +
+                 ": IoError(Os { code: 2, kind: NotFound, message: \"No such file or directory\" })",
              "Failed to compress " + inputs[2] + ": CommandFailed(\"FFmpeg process failed\")"}));
   EXPECT_EQ(window_->events().size(), 4u);
   // The input's loudness is measured before its encoding; a failed output is never measured.

@@ -28,7 +28,7 @@ using testing_support::real_tools_window;
 using testing_support::RECORD_CALL;
 using testing_support::StandInTools;
 using testing_support::TemporaryFolder;
-using Result = base::Result<void, commands::CompressionError>;
+using Result = base::Result<std::string, commands::CompressionError>;
 using List = std::vector<std::string>;
 
 std::string failure_text(const Result& result) {
@@ -115,6 +115,7 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
     }
     EXPECT_EQ(names_in(out()), (std::set<std::string>{"photo.jpg", "clip.mp4"}));
     EXPECT_EQ(read_text(out() / "photo.jpg"), "encoded");
+    std::filesystem::remove_all(out());
   }
 }
 

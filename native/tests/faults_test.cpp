@@ -291,8 +291,9 @@ TEST_F(Faults, SourcesThatChangeAfterTheSetUp) {
     const json summary = run(&errors);
     EXPECT_EQ(summary["compressed_images"], 1);
     EXPECT_EQ(summary["compressed_videos"], 0);
-    EXPECT_EQ(summary["copied_files"], 0) << "a copy that fails is passed over";
-    EXPECT_EQ(summary["failed_files"], json::array({inputs[0], inputs[1]}));
+    EXPECT_EQ(summary["copied_files"], 0);
+    EXPECT_EQ(summary["failed_files"], json::array({inputs[0], inputs[1], inputs[2]}))
+        << "a copy that fails is listed like an encoding";
     EXPECT_EQ(names_in(out_), std::set<std::string>{"last.jpg"});
     for (const auto& input : inputs) {
       EXPECT_EQ(fs::exists(input), c.into_folder);
@@ -348,9 +349,11 @@ TEST_F(Faults, AnOutputFolderUnderAFileFailsEachFileAndTheLoopGoesOn) {
   const json summary = run(&errors);
   EXPECT_EQ(summary["compressed_images"], 1);
   EXPECT_EQ(summary["copied_files"], 0);
-  EXPECT_EQ(summary["failed_files"], json::array({inputs[0], inputs[1]}));
-  EXPECT_NE(errors.find("Failed to compress " + inputs[0] + ": IoError("), std::string::npos)
-      << errors;
+  EXPECT_EQ(summary["failed_files"], json::array({inputs[0], inputs[1], inputs[2]}));
+  for (const auto& input : inputs) {
+    EXPECT_NE(errors.find("Failed to compress " + input + ": IoError("), std::string::npos)
+        << errors;
+  }
   EXPECT_EQ(names_in(out_), (std::set<std::string>{"blocked", "last.jpg"}));
   EXPECT_EQ(fs::file_size(out_ / "blocked"), 10u);
   expect_inputs_unchanged();
@@ -391,7 +394,10 @@ TEST_F(FaultsFullDisk, OutputsThatDoNotFitLeaveNothingBehind) {
   EXPECT_EQ(summary["compressed_images"], 0);
   EXPECT_EQ(summary["copied_files"], 1);
   EXPECT_EQ(summary["copied_files_size"], 1000);
-  EXPECT_EQ(summary["failed_files"], json::array({inputs[0]}));
+  EXPECT_EQ(summary["failed_files"], json::array({inputs[0], inputs[1]}));
+  EXPECT_NE(errors.find("Failed to compress " + inputs[1] + ": IoError(Os { code: 28, "),
+            std::string::npos)
+      << errors;
   EXPECT_EQ(names_in(out_), std::set<std::string>{"fits.jpg"});
   EXPECT_EQ(read_text(out_ / "fits.jpg"), before_[inputs[2]]);
   expect_inputs_unchanged();

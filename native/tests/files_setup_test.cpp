@@ -139,12 +139,13 @@ TEST_F(FilesSetup, OutputFolderMustBeAbsolute) {
 
 TEST_F(FilesSetup, UniqueOutputPathSkipsNamesOnDiskAndNamesGiven) {
   make_file(out_ / "v.mp4", 1);
-  EXPECT_EQ(commands::unique_output_path("/x/v.avi", out_.string() + "/", true, {}),
+  EXPECT_EQ(commands::unique_output_path("/x/v.avi", out_.string() + "/", true, {}).value(),
             out("v(1).mp4"))
       << "no second separator after a folder that ends in one";
-  EXPECT_EQ(commands::unique_output_path("/x/v.avi", out_.string(), true, {out("v(1).mp4")}),
-            out("v(2).mp4"));
-  EXPECT_EQ(commands::unique_output_path("/x/.hidden", out_.string(), false, {}),
+  EXPECT_EQ(
+      commands::unique_output_path("/x/v.avi", out_.string(), true, {out("v(1).mp4")}).value(),
+      out("v(2).mp4"));
+  EXPECT_EQ(commands::unique_output_path("/x/.hidden", out_.string(), false, {}).value(),
             out(".hidden.jpg"));
 }
 

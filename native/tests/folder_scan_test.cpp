@@ -86,7 +86,8 @@ class ScanTree : public ::testing::Test {
         {"PHOTO.JPG", 300000, "", "PHOTO.jpg", false, false},
         {"b.Jpeg", 204800, "", "b.jpg", false, false},
         {"c.webp", 204799, "", "c.jpg", false, true},
-        {"bad\xff.png", 300000, "", "bad\xEF\xBF\xBD.jpg", false, false},
+        {"bad\xff.png", 300000, "", "bad\xff.jpg", false, false},
+        {"Caf\xe9/caf\xe9.mkv", 5, "1", "Caf\xe9/caf\xe9.mp4", true, true},
         {"Day 1/clip.MPEG", 1310719, "10000", "Day 1/clip.mp4", true, true},
         {"Day 1/at.mp4", 1310720, "10000", "Day 1/at.mp4", true, false},
         {"Day 1/unknown.mkv", 5, "", "Day 1/unknown.mp4", true, false},
@@ -138,7 +139,7 @@ TEST_F(ScanTree, ReportsEveryFileAndStoresTheMediaWithMirroredOutputs) {
   std::string same_stem_output = output_folder() + "/same/a.jpg";
   for (const auto& path : walk) {
     if (path.parent_path().filename() == "same") {
-      expected_files.push_back({platform::path_text(path), same_stem_output, 300000, false, false});
+      expected_files.push_back({path.native(), same_stem_output, 300000, false, false});
       same_stem_output = output_folder() + "/same/a(1).jpg";
       expected_summary.image_count++;
       expected_summary.total_image_size += 300000;
@@ -147,8 +148,8 @@ TEST_F(ScanTree, ReportsEveryFileAndStoresTheMediaWithMirroredOutputs) {
     auto found = by_path.find(path);
     if (found == by_path.end()) continue;
     const MediaFile& file = found->second;
-    expected_files.push_back({platform::path_text(path),
-                              platform::path_text(output_folder() + "/" + file.output_relative),
+    // The job keeps the names' bytes; only the events show their text form.
+    expected_files.push_back({path.native(), output_folder() + "/" + file.output_relative,
                               file.size, file.is_video, file.copy_only});
     if (file.is_video) expected_calls.push_back(path.string());
     if (file.is_video && file.copy_only) expected_summary.compressed_video_count++;
@@ -172,10 +173,12 @@ TEST_F(ScanTree, TrailingSeparatorsNameTheSameFolder) {
   auto plain = commands::scan_folder_job(tool_.window(), trip_.string());
   ASSERT_TRUE(plain.ok()) << plain.error();
   const auto job = stored_job();
-  auto slashed = commands::scan_folder_job(tool_.window(), trip_.string() + "//");
-  ASSERT_TRUE(slashed.ok()) << slashed.error();
-  EXPECT_EQ(slashed.value(), plain.value());
-  EXPECT_EQ(stored_job(), job);
+  for (const std::string ending : {"//", "/.", "/./", "/././/"}) {
+    auto same = commands::scan_folder_job(tool_.window(), trip_.string() + ending);
+    ASSERT_TRUE(same.ok()) << same.error();
+    EXPECT_EQ(same.value(), plain.value()) << ending;
+    EXPECT_EQ(stored_job(), job) << ending;
+  }
 }
 
 TEST_F(ScanTree, FolderSizeCountsEveryFileOnceAndNoLink) {
@@ -279,14 +282,29 @@ TEST(FolderScan, SubFolderThatCannotBeListedFailsTheWholeScan) {
   EXPECT_EQ(stored_job(), EARLIER_JOB);
 }
 
-TEST(FolderScan, PathWithoutAFolderNameIsRefused) {
-  for (const std::string path : {"/", "//", "/tmp/."}) {
+TEST(FolderScan, PathsWithoutAFolderNameOrNotAbsoluteAreRefused) {
+  TemporaryFolder folder;
+  fs::create_directories(folder.path() / "Trip");
+  const std::string no_name = "\": the path does not end in a folder name";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "Cannot scan \"" + no_name},
+      {"/", "Cannot scan \"/" + no_name},
+      {"//", "Cannot scan \"//" + no_name},
+      {"/.", "Cannot scan \"/." + no_name},
+      {"/tmp/..", "Cannot scan \"/tmp/.." + no_name},
+      {"Trip", "The folder to scan is not an absolute path: Trip"},
+      {"./Trip/.", "The folder to scan is not an absolute path: ./Trip/."},
+  };
+  const auto working = fs::current_path();
+  fs::current_path(folder.path());
+  for (const auto& [path, error] : cases) {
     commands::pending_job().replace(EARLIER_JOB);
     auto scan = commands::scan_folder_job(std::make_shared<RecordingWindow>(), path);
     ASSERT_FALSE(scan.ok()) << path;
-    EXPECT_EQ(scan.error(), "Cannot scan \"" + path + "\": the path does not end in a folder name");
+    EXPECT_EQ(scan.error(), error);
     EXPECT_EQ(stored_job(), EARLIER_JOB);
   }
+  fs::current_path(working);
 }
 
 TEST(MirrorOutputPath, ReplacesTheLeadingRootAndSetsTheOutputExtension) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/utf8.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST(CommandLineTest, MeasurementProbeAndDurationLists) {
 TEST(LiteralPathsTest, AbsolutePathsWithoutPercentStayAsTheyAre) {
   commands::LiteralPaths paths;
   for (const char* path :
-       {"/a/-x.jpg", "/a/b:c.jpg", "/a/file:c.jpg", "/a/sp ace 'q' \"d\".jpg", "/a/\xff\xfe.jpg"}) {
+       {"/a/-x.jpg", "/a/b:c.jpg", "/a/file:c.jpg", "/a/sp ace 'q' \"d\".jpg"}) {
     auto argument = paths.file(path);
     ASSERT_TRUE(argument);
     EXPECT_EQ(argument.value(), path);
@@ -110,29 +111,34 @@ TEST(LiteralPathsTest, RelativePathsBecomeAbsolute) {
   }
 }
 
-TEST(LiteralPathsTest, PathsWithAPercentAreReachedThroughAPlainLinkThatGoesAway) {
-  TemporaryFolder folder;
-  const auto file = folder.path() / "a%03d.jpg";
-  const auto sub = folder.path() / "100%d";
-  std::ofstream(file) << "image";
-  std::filesystem::create_directories(sub);
-  std::filesystem::path link_folder;
-  {
-    commands::LiteralPaths paths;
-    auto argument = paths.file(file);
-    auto entry = paths.entry(sub, ".pelquin-x.jpg");
-    ASSERT_TRUE(argument && entry);
-    EXPECT_EQ(argument.value().find('%'), std::string::npos);
-    EXPECT_EQ(entry.value().find('%'), std::string::npos);
-    EXPECT_EQ(std::filesystem::path(argument.value()).extension(), ".jpg");
-    EXPECT_TRUE(std::filesystem::equivalent(argument.value(), file));
-    std::ofstream(entry.value()) << "written";
-    EXPECT_EQ(testing_support::read_text(sub / ".pelquin-x.jpg"), "written");
-    link_folder = std::filesystem::path(argument.value()).parent_path();
+TEST(LiteralPathsTest, PatternsAndNamesThatAreNotUtf8AreReachedThroughAPlainLinkThatGoesAway) {
+  for (const std::string odd : {"a%03d", "caf\xe9"}) {
+    SCOPED_TRACE(odd);
+    TemporaryFolder folder;
+    const auto file = folder.path() / (odd + ".jpg");
+    const auto sub = folder.path() / ("100" + odd);
+    std::ofstream(file) << "image";
+    std::filesystem::create_directories(sub);
+    std::filesystem::path link_folder;
+    {
+      commands::LiteralPaths paths;
+      auto argument = paths.file(file);
+      auto entry = paths.entry(sub, ".pelquin-x.jpg");
+      ASSERT_TRUE(argument && entry);
+      for (const auto& given : {argument.value(), entry.value()}) {
+        EXPECT_EQ(given.find(odd), std::string::npos) << given;
+        EXPECT_EQ(given.find('%'), std::string::npos) << given;
+      }
+      EXPECT_EQ(std::filesystem::path(argument.value()).extension(), ".jpg");
+      EXPECT_TRUE(std::filesystem::equivalent(argument.value(), file));
+      std::ofstream(entry.value()) << "written";
+      EXPECT_EQ(testing_support::read_text(sub / ".pelquin-x.jpg"), "written");
+      link_folder = std::filesystem::path(argument.value()).parent_path();
+    }
+    EXPECT_FALSE(std::filesystem::exists(link_folder));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(sub / ".pelquin-x.jpg"));
   }
-  EXPECT_FALSE(std::filesystem::exists(link_folder));
-  EXPECT_TRUE(std::filesystem::exists(file));
-  EXPECT_TRUE(std::filesystem::exists(sub / ".pelquin-x.jpg"));
 }
 
 // The stand-in mediainfo prints the file's content and exits with the code in "code".
@@ -191,10 +197,10 @@ TEST_F(MediaDurationTest, AFailingToolAnswersNothingAndPassesItsErrorOn) {
   EXPECT_EQ(error, "mediainfo failed: cannot read \xEF\xBF\xBD file\n");
 }
 
-TEST_F(MediaDurationTest, APathThatIsNotTextAnswersNothingWithoutRunningTheTool) {
+TEST_F(MediaDurationTest, APathThatIsNotUtf8ReachesTheToolByAPlainName) {
   answer("8000\n", "", 0);
-  EXPECT_FALSE(duration("/videos/\xff\xfe.mp4"));
-  EXPECT_FALSE(tools_.was_called("mediainfo.exe"));
+  EXPECT_EQ(duration("/videos/\xff\xfe.mp4"), 8.0);
+  EXPECT_TRUE(platform::is_valid_utf8(tools_.arguments("mediainfo.exe").back()));
 }
 
 TEST_F(MediaDurationTest, ARelativeNameReachesTheToolAsAnAbsolutePath) {

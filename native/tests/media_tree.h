@@ -64,8 +64,9 @@ class StandInMediainfo {
     std::filesystem::create_directories(durations());
     std::ofstream(tool) << "#!/bin/sh\n"
                            "here=$(dirname \"$0\")\n"
-                           "printf '%s\\n' \"$2\" >> \"$here/calls\"\n"
-                           "answer=\"$here/durations/$(basename \"$2\")\"\n"
+                           "media=$(readlink -f -- \"$2\")\n"
+                           "printf '%s\\n' \"$media\" >> \"$here/calls\"\n"
+                           "answer=\"$here/durations/$(basename \"$media\")\"\n"
                            "if [ -f \"$answer\" ]; then cat \"$answer\"; fi\n";
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     window_ = std::make_shared<RecordingWindow>(folder_.path());

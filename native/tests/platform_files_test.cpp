@@ -18,41 +18,49 @@ std::size_t entries_in(const fs::path& folder) {
       std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-TEST(PlatformFiles, CopyReplacesTheTargetAndLeavesNoTemporaryFile) {
+TEST(PlatformFiles, CopyContentsFillsAnExistingFileWithTheSourceBytes) {
   TemporaryFolder folder;
   const auto source = folder.path() / "source.png";
-  const auto target = folder.path() / "out" / "target.jpg";
+  const auto target = folder.path() / "target.jpg";
   std::string bytes(300000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
   std::ofstream(source, std::ios::binary) << bytes;
-  fs::create_directories(target.parent_path());
   std::ofstream(target) << "older and longer content than nothing";
 
-  ASSERT_TRUE(platform::copy_file(source, target).ok());
+  ASSERT_TRUE(platform::copy_contents(source, target).ok());
   EXPECT_EQ(read_text(target), bytes);
-  EXPECT_EQ(entries_in(target.parent_path()), 1u);
-}
+  EXPECT_EQ(entries_in(folder.path()), 2u);
 
-TEST(PlatformFiles, FailedCopiesAnswerTheSystemErrorAndLeaveNothingBehind) {
-  TemporaryFolder folder;
-  const auto source = folder.path() / "source.png";
-  std::ofstream(source) << "bytes";
-  fs::create_directories(folder.path() / "taken.jpg" / "inside");
-
-  auto missing_source = platform::copy_file(folder.path() / "gone.png", folder.path() / "a.jpg");
+  auto missing_source = platform::copy_contents(folder.path() / "gone.png", target);
   ASSERT_FALSE(missing_source.ok());
   EXPECT_EQ(platform::display_text(missing_source.error()),
             "No such file or directory (os error 2)");
+  EXPECT_EQ(platform::copy_contents(source, folder.path() / "none.jpg").error().code, ENOENT)
+      << "the target is never created";
+  fs::create_symlink(target, folder.path() / "link.jpg");
+  EXPECT_EQ(platform::copy_contents(source, folder.path() / "link.jpg").error().code, ELOOP)
+      << "a link is never written through";
+}
 
-  auto missing_folder = platform::copy_file(source, folder.path() / "no" / "a.jpg");
-  ASSERT_FALSE(missing_folder.ok());
-  EXPECT_EQ(missing_folder.error().code, ENOENT);
+TEST(PlatformFiles, NewFilesAndRenamesNeverReplaceAnything) {
+  TemporaryFolder folder;
+  const auto draft = folder.path() / ".draft";
+  const auto taken = folder.path() / "taken.jpg";
+  std::ofstream(taken) << "the user's";
+  fs::create_directory(folder.path() / "folder.jpg");
 
-  // The bytes are written, then the rename onto a non-empty folder fails.
-  auto onto_folder = platform::copy_file(source, folder.path() / "taken.jpg");
-  ASSERT_FALSE(onto_folder.ok());
-  EXPECT_EQ(onto_folder.error().code, EISDIR);
-  EXPECT_EQ(entries_in(folder.path()), 2u) << "the temporary file is removed";
+  ASSERT_TRUE(platform::create_new_file(draft, 0600).ok());
+  EXPECT_EQ(fs::status(draft).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(platform::create_new_file(taken, 0600).error().code, EEXIST);
+  std::ofstream(draft) << "ours";
+
+  EXPECT_EQ(platform::rename_without_replacing(draft, taken).error().code, EEXIST);
+  EXPECT_EQ(platform::rename_without_replacing(draft, folder.path() / "folder.jpg").error().code,
+            EEXIST);
+  EXPECT_EQ(read_text(taken), "the user's");
+  ASSERT_TRUE(platform::rename_without_replacing(draft, folder.path() / "free.jpg").ok());
+  EXPECT_EQ(read_text(folder.path() / "free.jpg"), "ours");
+  EXPECT_FALSE(fs::exists(draft));
 }
 
 TEST(PlatformFiles, CreateDirectoriesMakesEveryMissingParent) {

@@ -20,6 +20,9 @@ std::string missing_key_reason(std::string_view command, std::string_view key);
 // "command {command} expected a value for key {key} but the IPC call used a bytes payload"
 std::string bytes_payload_reason(std::string_view command, std::string_view key);
 
+// Why a path text is refused before it reaches the system.
+inline constexpr std::string_view NUL_IN_PATH_REASON = "a path must not hold a NUL character";
+
 // "invalid type: {found}, expected {expected}"
 std::string invalid_type_reason(const nlohmann::json& found, std::string_view expected);
 

@@ -36,27 +36,37 @@ base::Result<const nlohmann::json*> argument(const shell::Invocation& invocation
   return value;
 }
 
-base::Result<std::string> text_argument(const shell::Invocation& invocation, std::string_view key) {
-  auto value = argument(invocation, key);
-  if (!value) return base::fail(std::move(value).error());
-  const nlohmann::json& json = *value.value();
+// A path text; one holding a NUL would name another path to the system than the one received.
+base::Result<std::string> path_text(const shell::Invocation& invocation, std::string_view key,
+                                    const nlohmann::json& json) {
   if (!json.is_string()) return invalid_type(invocation, key, json, "a string");
-  return json.get<std::string>();
+  std::string text = json.get<std::string>();
+  if (text.find('\0') != std::string::npos) {
+    return base::fail(invalid_args_text(key, invocation.command, NUL_IN_PATH_REASON));
+  }
+  return text;
 }
 
-base::Result<std::vector<std::string>> text_list_argument(const shell::Invocation& invocation,
+base::Result<std::string> path_argument(const shell::Invocation& invocation, std::string_view key) {
+  auto value = argument(invocation, key);
+  if (!value) return base::fail(std::move(value).error());
+  return path_text(invocation, key, *value.value());
+}
+
+base::Result<std::vector<std::string>> path_list_argument(const shell::Invocation& invocation,
                                                           std::string_view key) {
   auto value = argument(invocation, key);
   if (!value) return base::fail(std::move(value).error());
   const nlohmann::json& json = *value.value();
   if (!json.is_array()) return invalid_type(invocation, key, json, "a sequence");
-  std::vector<std::string> texts;
-  texts.reserve(json.size());
+  std::vector<std::string> paths;
+  paths.reserve(json.size());
   for (const nlohmann::json& element : json) {
-    if (!element.is_string()) return invalid_type(invocation, key, element, "a string");
-    texts.push_back(element.get<std::string>());
+    auto path = path_text(invocation, key, element);
+    if (!path) return base::fail(std::move(path).error());
+    paths.push_back(std::move(path).value());
   }
-  return texts;
+  return paths;
 }
 
 // Runs the body on the blocking pool and answers when it has ended; the rest of the invocation
@@ -80,7 +90,7 @@ void answer_when_done(shell::Invocation invocation, std::function<JsonAnswer()> 
 }  // namespace
 
 void get_folder_size(shell::Invocation invocation) {
-  auto folder = text_argument(invocation, "folderPath");
+  auto folder = path_argument(invocation, "folderPath");
   if (!folder) return invocation.answer.reject_text(folder.error());
   answer_when_done(std::move(invocation), [folder = std::move(folder).value()]() -> JsonAnswer {
     auto size = folder_size_job(folder);
@@ -93,7 +103,7 @@ void get_folder_size(shell::Invocation invocation) {
 
 void scan_folder(shell::Invocation invocation) {
   shell::WindowHandle window = std::move(invocation.window);
-  auto folder = text_argument(invocation, "folderPath");
+  auto folder = path_argument(invocation, "folderPath");
   if (!folder) return invocation.answer.reject_text(folder.error());
   answer_when_done(
       std::move(invocation),
@@ -106,9 +116,9 @@ void scan_folder(shell::Invocation invocation) {
 
 void setup_files_compression(shell::Invocation invocation) {
   shell::WindowHandle window = std::move(invocation.window);
-  auto output_folder = text_argument(invocation, "outFolderPath");
+  auto output_folder = path_argument(invocation, "outFolderPath");
   if (!output_folder) return invocation.answer.reject_text(output_folder.error());
-  auto file_paths = text_list_argument(invocation, "filePaths");
+  auto file_paths = path_list_argument(invocation, "filePaths");
   if (!file_paths) return invocation.answer.reject_text(file_paths.error());
   auto settings = settings_argument_from_invoke(invocation);
   if (!settings) return invocation.answer.reject_text(settings.error());

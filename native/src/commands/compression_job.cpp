@@ -12,13 +12,14 @@
 #include "commands/compression_steps.h"
 #include "commands/job_state.h"
 #include "commands/json_writer.h"
+#include "commands/output_files.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 
 namespace commands {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using StepResult = base::Result<void, CompressionError>;
 
 // One whole line at a time, so that lines of runs going on together do not mix.
 void print_line(const std::string& text) { std::cout << (text + "\n") << std::flush; }
@@ -43,13 +44,19 @@ base::Result<void> emit_progress(const shell::WindowHandle& window, const JobFil
   return window->emit("compression:progress", std::move(payload));
 }
 
-// A failed copy is passed over: nothing is counted, listed or reported.
-void copy_unchanged(const JobFile& file, CompressionSummary& summary) {
-  const std::filesystem::path output(file.output_path);
-  if (output.has_parent_path() && !platform::create_directories(output.parent_path())) return;
-  if (!platform::copy_file(file.input_path, output)) return;
-  ++summary.copied_files;
-  summary.copied_files_size += file.input_size;
+using StepResult = base::Result<std::string, CompressionError>;
+
+StepResult copy_unchanged(const JobFile& file, CompressionSummary& summary) {
+  StepResult copied =
+      write_output(file.input_path, file.output_path, [&](const OutputDraft& draft) {
+        auto contents = platform::copy_contents(file.input_path, draft.path());
+        return contents ? base::Result<void, CompressionError>() : io_failure(contents.error());
+      });
+  if (copied) {
+    ++summary.copied_files;
+    summary.copied_files_size += file.input_size;
+  }
+  return copied;
 }
 
 // The audio is measured before the encoding and, when it succeeded, after it; the video's record
@@ -61,7 +68,7 @@ StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
       compress_video(window, file.input_path, file.output_path, compression_cancel_requested);
   if (encoded) {
     ++summary.compressed_videos;
-    complete_audio_diagnostics(diagnostics, detect_volume(window, file.output_path));
+    complete_audio_diagnostics(diagnostics, detect_volume(window, encoded.value()));
   }
   summary.video_audio_diagnostics.push_back(std::move(diagnostics));
   return encoded;
@@ -75,20 +82,26 @@ StepResult encode_image(const shell::WindowHandle& window, const JobFile& file,
   return encoded;
 }
 
-void encode(const shell::WindowHandle& window, const JobFile& file, CompressionSummary& summary) {
+StepResult encode(const shell::WindowHandle& window, const JobFile& file,
+                  CompressionSummary& summary) {
   StepResult encoded =
       file.is_video ? encode_video(window, file, summary) : encode_image(window, file, summary);
-  if (!encoded) {
-    print_error_line("Failed to compress " + file.input_path + ": " +
-                     debug_compression_error(encoded.error()));
-    summary.failed_files.push_back(file.input_path);
-    return;
-  }
+  if (!encoded) return encoded;
   // An output whose size cannot be read stays counted but adds to neither size.
-  if (auto written = platform::metadata(file.output_path)) {
+  if (auto written = platform::metadata(encoded.value())) {
     summary.original_size += file.input_size;
     summary.compressed_size += written.value().size;
   }
+  return encoded;
+}
+
+// Every file of the job ends in the output or in the failed list.
+void process(const shell::WindowHandle& window, const JobFile& file, CompressionSummary& summary) {
+  StepResult done = file.copy_only ? copy_unchanged(file, summary) : encode(window, file, summary);
+  if (done) return;
+  print_error_line("Failed to compress " + platform::utf8_lossy(file.input_path) + ": " +
+                   debug_compression_error(done.error()));
+  summary.failed_files.push_back(file.input_path);
 }
 
 }  // namespace
@@ -132,12 +145,8 @@ base::Result<CompressionSummary> compression_job(const shell::WindowHandle& wind
     if (auto emitted = emit_progress(window, file, position, total); !emitted) {
       return base::fail(std::move(emitted).error());
     }
-    print_line("Compressing  - " + file.input_path);
-    if (file.copy_only) {
-      copy_unchanged(file, summary);
-    } else {
-      encode(window, file, summary);
-    }
+    print_line("Compressing  - " + platform::utf8_lossy(file.input_path));
+    process(window, file, summary);
   }
   return finish(std::move(summary), start, false);
 }

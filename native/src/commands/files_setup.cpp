@@ -40,9 +40,11 @@ base::Result<void> setup_files_job(const shell::WindowHandle& window,
     const std::uint64_t size = facts.value().size;
     const auto media = classify_media(window, path, size);
     if (!media) continue;
-    std::string output = unique_output_path(path, output_folder, media->is_video, given_outputs);
-    given_outputs.insert(output);
-    files.push_back(JobFile{path, std::move(output), size, media->is_video, media->copy_only});
+    auto output = unique_output_path(path, output_folder, media->is_video, given_outputs);
+    if (!output) return base::fail(std::move(output).error());
+    given_outputs.insert(output.value());
+    files.push_back(
+        JobFile{path, std::move(output).value(), size, media->is_video, media->copy_only});
   }
 
   current_settings().replace(std::move(settings));
@@ -50,13 +52,17 @@ base::Result<void> setup_files_job(const shell::WindowHandle& window,
   return {};
 }
 
-std::string unique_output_path(std::string_view input_path, std::string_view output_folder,
-                               bool is_video, const std::unordered_set<std::string>& given) {
+base::Result<std::string> unique_output_path(std::string_view input_path,
+                                             std::string_view output_folder, bool is_video,
+                                             const std::unordered_set<std::string>& given) {
   const auto stem = file_stem(final_name(input_path));
-  for (unsigned n = 0;; ++n) {
+  for (unsigned n = 0; n < MAX_NAME_TRIES; ++n) {
     std::string candidate = join_path_text(output_folder, numbered_output_name(stem, n, is_video));
     if (!given.contains(candidate) && !platform::metadata(candidate).ok()) return candidate;
   }
+  return base::fail("No free output name for \"" + std::string(input_path) + "\" in \"" +
+                    std::string(output_folder) + "\": " + std::to_string(MAX_NAME_TRIES) +
+                    " names are taken");
 }
 
 }  // namespace commands

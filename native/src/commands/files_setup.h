@@ -21,8 +21,10 @@ base::Result<void> setup_files_job(const shell::WindowHandle& window,
                                    CompressionSettings settings);
 
 // The first output path in the folder, "stem.jpg", "stem(1).jpg", ... (".mp4" for a video), at
-// which nothing exists on the disk and which is not among the paths already given.
-std::string unique_output_path(std::string_view input_path, std::string_view output_folder,
-                               bool is_video, const std::unordered_set<std::string>& given);
+// which nothing exists on the disk and which is not among the paths already given; an error
+// once MAX_NAME_TRIES names are taken.
+base::Result<std::string> unique_output_path(std::string_view input_path,
+                                             std::string_view output_folder, bool is_video,
+                                             const std::unordered_set<std::string>& given);
 
 }  // namespace commands

@@ -1,5 +1,6 @@
 #include "commands/folder_scan.h"
 
+#include <cerrno>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -10,7 +11,6 @@
 #include "commands/output_names.h"
 #include "platform/directory.h"
 #include "platform/files.h"
-#include "platform/utf8.h"
 
 namespace commands {
 
@@ -32,37 +32,54 @@ std::string entry_path(const std::filesystem::path& folder, const std::string& n
   return bytes;
 }
 
+// "/a/Trip/", "/a/Trip/." and "/a/Trip/./" all name the folder /a/Trip.
+std::string_view folder_root_text(std::string_view path) {
+  for (;;) {
+    path = without_trailing_separators(path);
+    if (!path.ends_with("/.")) return path;
+    path.remove_suffix(1);
+  }
+}
+
+std::optional<std::string> root_problem(const std::string& folder_path,
+                                        std::string_view root_text) {
+  const auto name = final_name(root_text);
+  if (name.empty() || name == "." || name == "..") {
+    return "Cannot scan \"" + folder_path + "\": the path does not end in a folder name";
+  }
+  if (!root_text.starts_with('/'))
+    return "The folder to scan is not an absolute path: " + folder_path;
+  return std::nullopt;
+}
+
 // The first free folder beside the scanned one: "<name>_compressed", then
 // "<name>_compressed_(1)", "<name>_compressed_(2)" ... while something exists at the candidate.
-std::string choose_output_folder(std::string_view root_text) {
+base::Result<std::string> choose_output_folder(std::string_view root_text) {
   const auto name = final_name(root_text);
   auto parent = root_text.substr(0, root_text.size() - name.size());
   parent = without_trailing_separators(parent);
   const std::string base = std::string(name) + "_compressed";
   std::string candidate = join_path_text(parent, base);
-  for (unsigned n = 1; platform::metadata(candidate).ok(); ++n) {
+  for (unsigned n = 1; n <= MAX_NAME_TRIES; ++n) {
+    if (!platform::metadata(candidate).ok()) return candidate;
     candidate = join_path_text(parent, base + "_(" + std::to_string(n) + ")");
   }
-  return candidate;
-}
-
-bool has_folder_name(std::string_view root_text) {
-  const auto name = final_name(root_text);
-  return !name.empty() && name != "." && name != "..";
+  return base::fail("Cannot choose an output folder beside \"" + std::string(root_text) +
+                    "\": " + std::to_string(MAX_NAME_TRIES) + " names are taken");
 }
 
 // Keeps the outputs of one folder apart: a path already given becomes "stem(n).ext".
-std::string claim_output_path(std::string mirrored, bool is_video,
-                              std::unordered_set<std::string>& given) {
+std::string claim_output_path(std::string mirrored, std::unordered_set<std::string>& given) {
   if (given.insert(mirrored).second) return mirrored;
-  const auto name = final_name(mirrored);
-  const auto folder = std::string_view(mirrored).substr(0, mirrored.size() - name.size());
-  const auto stem = file_stem(name);
+  // Ends within given.size() + 1 tries.
   for (unsigned n = 1;; ++n) {
-    std::string candidate = std::string(folder) + numbered_output_name(stem, n, is_video);
+    std::string candidate = numbered_path(mirrored, n);
     if (given.insert(candidate).second) return candidate;
   }
 }
+
+// A sub-folder removed since its parent was listed is passed over like a vanished file.
+bool vanished(const platform::OsError& error) { return error.code == ENOENT; }
 
 void add(ScanSummary& total, const ScanSummary& part) {
   total.image_count += part.image_count;
@@ -89,10 +106,11 @@ void count(ScanSummary& summary, const MediaClass& media, std::uint64_t size) {
   }
 }
 
-void emit_progress(const shell::WindowHandle& window, const std::string& text) {
+// The payload is the path's text form: invalid UTF-8 shows as U+FFFD.
+void emit_progress(const shell::WindowHandle& window, const std::string& path) {
   std::string payload;
-  payload.reserve(text.size() + 2);
-  write_json_string(payload, text);
+  payload.reserve(path.size() + 2);
+  write_json_string(payload, path);
   (void)window->emit(SCAN_PROGRESS_EVENT, std::move(payload));
 }
 
@@ -101,19 +119,17 @@ void emit_progress(const shell::WindowHandle& window, const std::string& text) {
 base::Result<ScanSummary> scan_folder_job(const shell::WindowHandle& window,
                                           const std::string& folder_path) {
   clear_stop_request(scan_cancel_requested);
-  const std::string root_text(without_trailing_separators(folder_path));
-  if (!has_folder_name(root_text)) {
-    return base::fail("Cannot scan \"" + folder_path +
-                      "\": the path does not end in a folder name");
-  }
-  std::string output_folder = choose_output_folder(root_text);
+  const std::string root_text(folder_root_text(folder_path));
+  if (auto problem = root_problem(folder_path, root_text)) return base::fail(*problem);
+  auto output_folder = choose_output_folder(root_text);
+  if (!output_folder) return base::fail(std::move(output_folder).error());
 
   std::vector<JobFile> files;
-  auto summary = scan_directory(root_text, window, files, root_text, output_folder);
+  auto summary = scan_directory(root_text, window, files, root_text, output_folder.value());
   if (!summary) return base::fail(platform::display_text(summary.error()));
   if (stop_requested(scan_cancel_requested)) return summary.value();
 
-  pending_job().replace(PendingJob{std::move(output_folder), std::move(files)});
+  pending_job().replace(PendingJob{std::move(output_folder).value(), std::move(files)});
   return summary.value();
 }
 
@@ -137,24 +153,22 @@ base::Result<ScanSummary, platform::OsError> scan_directory(const std::filesyste
     auto path = entry_path(folder, entry.name);
     if (entry.kind == platform::FileKind::directory) {
       auto sub = scan_directory(path, window, files, root_text, output_root_text);
-      if (!sub) return sub;
-      add(summary, sub.value());
+      if (!sub && !vanished(sub.error())) return sub;
+      if (sub) add(summary, sub.value());
       continue;
     }
 
-    std::string text = platform::utf8_lossy(path);
-    emit_progress(window, text);
+    emit_progress(window, path);
     // Special files (pipes, sockets, devices) are reported but never media: a duration query
     // could block on them.
     if (entry.kind != platform::FileKind::file) continue;
     const auto media = classify_media(window, path, entry.size);
     if (!media) continue;
     count(summary, *media, entry.size);
-    std::string output =
-        claim_output_path(mirror_output_path(text, root_text, output_root_text, media->is_video),
-                          media->is_video, given_outputs);
+    std::string output = claim_output_path(
+        mirror_output_path(path, root_text, output_root_text, media->is_video), given_outputs);
     files.push_back(
-        JobFile{std::move(text), std::move(output), entry.size, media->is_video, media->copy_only});
+        JobFile{std::move(path), std::move(output), entry.size, media->is_video, media->copy_only});
   }
 }
 
@@ -188,8 +202,8 @@ base::Result<std::uint64_t, platform::OsError> directory_size(const std::filesys
     if (entry.kind == platform::FileKind::link) continue;
     if (entry.kind == platform::FileKind::directory) {
       auto sub = directory_size(entry_path(folder, entry.name));
-      if (!sub) return sub;
-      total += sub.value();
+      if (!sub && !vanished(sub.error())) return sub;
+      if (sub) total += sub.value();
     } else {
       total += entry.size;
     }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/utf8.h"
+
 namespace commands {
 
 namespace {
@@ -117,6 +119,7 @@ void write_optional_f64_field(std::string& out, std::string_view key,
 }  // namespace
 
 void write_json_string(std::string& out, std::string_view text) {
+  if (!platform::is_valid_utf8(text)) return write_json_string(out, platform::utf8_lossy(text));
   out += '"';
   for (char c : text) {
     switch (c) {

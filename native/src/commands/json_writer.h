@@ -29,7 +29,8 @@ void write_video_audio_diagnostics_field(std::string& out,
 void write_audio_loudness_impacted_field(std::string& out, const std::optional<bool>& impacted);
 
 // Values.
-// A JSON string: \" \\ \b \t \n \f \r, other controls as \u00xx, everything else unchanged.
+// A JSON string: \" \\ \b \t \n \f \r, other controls as \u00xx, invalid UTF-8 as U+FFFD,
+// everything else unchanged.
 void write_json_string(std::string& out, std::string_view text);
 void write_u64(std::string& out, std::uint64_t value);
 // The shortest text that reads back; plain decimal for 1e-5 <= |x| < 1e16 (at least one

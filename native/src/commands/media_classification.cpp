@@ -4,7 +4,7 @@
 
 #include "commands/job_state.h"
 #include "commands/media_tools.h"
-#include "platform/path_text.h"
+#include "platform/utf8.h"
 
 namespace commands {
 

@@ -8,7 +8,6 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/path_text.h"
 #include "platform/utf8.h"
 
 namespace commands {
@@ -25,8 +24,9 @@ base::Result<std::filesystem::path, platform::OsError> absolute_path(
   return absolute;
 }
 
-bool holds_pattern(const std::filesystem::path& path) {
-  return path.native().find('%') != std::string::npos;
+// "%" reads as an image-sequence pattern to ffmpeg; names that are not UTF-8 confuse mediainfo.
+bool needs_plain_name(const std::filesystem::path& path) {
+  return path.native().find('%') != std::string::npos || !platform::is_valid_utf8(path.native());
 }
 
 bool is_ascii_alphanumeric(char c) {
@@ -166,7 +166,7 @@ std::vector<std::string> duration_query_arguments(std::string media) {
 base::Result<std::string, platform::OsError> LiteralPaths::file(const std::filesystem::path& path) {
   auto absolute = absolute_path(path);
   if (!absolute) return base::fail(absolute.error());
-  if (!holds_pattern(absolute.value())) return absolute.value().native();
+  if (!needs_plain_name(absolute.value())) return absolute.value().native();
   std::string name = "input-" + std::to_string(link_count_) + plain_extension(absolute.value());
   auto link = link_to(absolute.value(), name);
   if (!link) return base::fail(link.error());
@@ -177,7 +177,7 @@ base::Result<std::string, platform::OsError> LiteralPaths::entry(
     const std::filesystem::path& folder, const std::string& name) {
   auto absolute = absolute_path(folder);
   if (!absolute) return base::fail(absolute.error());
-  if (!holds_pattern(absolute.value())) return (absolute.value() / name).native();
+  if (!needs_plain_name(absolute.value())) return (absolute.value() / name).native();
   auto link = link_to(absolute.value(), "folder-" + std::to_string(link_count_));
   if (!link) return base::fail(link.error());
   return (link.value() / name).native();
@@ -200,14 +200,13 @@ std::optional<double> get_media_duration(const shell::WindowHandle& window,
                                          const std::filesystem::path& media) {
   auto tool = window->resolve_resource("resources/mediainfo.exe");
   if (!tool) return std::nullopt;
-  if (!platform::is_valid_utf8(media.native())) return std::nullopt;
-  // Absolute, so that a name starting with "-" cannot read as an option.
-  auto absolute = absolute_path(media);
-  if (!absolute) return std::nullopt;
+  LiteralPaths paths;
+  auto argument = paths.file(media);
+  if (!argument) return std::nullopt;
 
   platform::SpawnOptions query;
   query.program = tool.value();
-  query.arguments = duration_query_arguments(absolute.value());
+  query.arguments = duration_query_arguments(std::move(argument).value());
   query.extra_environment = {UTF8_LOCALE};
   auto run = platform::run_to_end(std::move(query));
   if (!run) return std::nullopt;

@@ -33,10 +33,11 @@ std::vector<std::string> volume_measurement_arguments(std::string media);
 std::vector<std::string> audio_probe_arguments(std::string input);
 std::vector<std::string> duration_query_arguments(std::string media);
 
-// Paths as ffmpeg and ffprobe read them literally. A path is made absolute, so that no name can
-// read as an option ("-x"), standard input ("-") or a protocol ("a:b", "file:c"). A path that
-// still holds "%", which ffmpeg reads as an image-sequence pattern, is reached through a link
-// with a plain name in a private temporary folder, which goes away with this object.
+// Paths as the tools read them literally. A path is made absolute, so that no name can read as
+// an option ("-x"), standard input ("-") or a protocol ("a:b", "file:c"). A path that still
+// holds "%", which ffmpeg reads as an image-sequence pattern, or bytes that are not UTF-8, is
+// reached through a link with a plain name in a private temporary folder, which goes away with
+// this object.
 class LiteralPaths {
  public:
   // The argument that names this file.
@@ -59,8 +60,7 @@ class LiteralPaths {
 std::string plain_extension(const std::filesystem::path& path);
 
 // The media's duration in seconds, as mediainfo reports it; nothing when the tool cannot be
-// found or run, fails (its error text then goes to standard error), or prints no number, and
-// when the path is not valid UTF-8.
+// found or run, fails (its error text then goes to standard error), or prints no number.
 std::optional<double> get_media_duration(const shell::WindowHandle& window,
                                          const std::filesystem::path& media);
 

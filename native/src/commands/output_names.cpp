@@ -17,10 +17,20 @@ std::string with_output_extension(std::string_view path, bool is_video) {
 
 std::string numbered_output_name(std::string_view stem, unsigned n, bool is_video) {
   std::string name(stem);
-  if (n > 0) name += "(" + std::to_string(n) + ")";
+  if (n > 0) name.append("(").append(std::to_string(n)).append(")");
   name += '.';
   name += output_extension(is_video);
   return name;
+}
+
+std::string numbered_path(std::string_view path, unsigned n) {
+  const auto name = final_name(path);
+  const auto stem = file_stem(name);
+  std::string numbered(path.substr(0, path.size() - name.size()));
+  numbered += stem;
+  numbered.append("(").append(std::to_string(n)).append(")");
+  numbered += name.substr(stem.size());
+  return numbered;
 }
 
 std::string join_path_text(std::string_view folder, std::string_view name) {

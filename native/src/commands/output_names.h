@@ -5,6 +5,9 @@
 
 namespace commands {
 
+// How many names a search for a free one tries before it gives up.
+inline constexpr unsigned MAX_NAME_TRIES = 10000;
+
 // "mp4" for a video, "jpg" for an image, whatever the input's own extension.
 std::string_view output_extension(bool is_video);
 
@@ -14,6 +17,9 @@ std::string with_output_extension(std::string_view path, bool is_video);
 
 // "stem.jpg" for n = 0, else "stem(n).jpg" (".mp4" for a video).
 std::string numbered_output_name(std::string_view stem, unsigned n, bool is_video);
+
+// The path with "(n)" after its final name's stem: "a/IMG_7.jpg" gives "a/IMG_7(2).jpg" for 2.
+std::string numbered_path(std::string_view path, unsigned n);
 
 // The folder text and a name joined by "/", unless the folder is empty or already ends with one.
 std::string join_path_text(std::string_view folder, std::string_view name);

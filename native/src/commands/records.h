@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/os_error.h"
 
 namespace commands {
@@ -117,6 +118,10 @@ struct CommandFailed {
 
 // Why one file's encoding step failed.
 using CompressionError = std::variant<IoError, CommandFailed>;
+
+inline base::Failure<CompressionError> io_failure(platform::OsError error) {
+  return base::fail(CompressionError{IoError{error}});
+}
 
 // The diagnostic text: IoError(Os { code: .., kind: .., message: ".." }) or
 // CommandFailed("..").

@@ -9,10 +9,6 @@
 namespace commands {
 namespace {
 
-base::Failure<CompressionError> io_error(platform::OsError error) {
-  return base::fail(CompressionError{IoError{error}});
-}
-
 base::Failure<CompressionError> command_failed(std::string message) {
   return base::fail(CompressionError{CommandFailed{std::move(message)}});
 }
@@ -49,17 +45,17 @@ base::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& windo
   encoding.program = program.value();
   encoding.arguments = std::move(arguments);
   auto started = platform::Child::spawn(encoding);
-  if (!started) return io_error(started.error());
+  if (!started) return io_failure(started.error());
   platform::Child encoder = std::move(started).value();
 
   for (;;) {
     auto ended = encoder.try_wait();
-    if (!ended) return io_error(ended.error());
+    if (!ended) return io_failure(ended.error());
     if (ended.value()) return judge(*ended.value());
     if (commands::stop_requested(stop_requested)) return stop(encoder);
     // Returns as soon as the encoder ends, so its end is seen at once.
     auto waited = encoder.wait_for(POLL_INTERVAL);
-    if (!waited) return io_error(waited.error());
+    if (!waited) return io_failure(waited.error());
   }
 }
 
