@@ -2,9 +2,11 @@
 // crashes, refuses exactly the calls nested deeper than the limit, and otherwise answers as a
 // model built on the JSON reader says; what it accepts is walked recursively as handlers do.
 //
-// Input: the first byte N; when N is odd the rest is repeated (N / 2) * 64 times, so that a few
-// brackets become thousands of levels.
+// Input: the first byte N, then the text. When N is odd the text is split at its first NUL into
+// an opening and a closing part, each repeated (N / 2) * 64 times, so that "[" and "]", or
+// "{\"a\":[" and "]}", become thousands of valid levels.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -27,8 +29,13 @@ std::string message_of(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return {};
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   if ((data[0] & 1) == 0) return std::string(rest);
+  const auto split = std::min(rest.find('\0'), rest.size());
+  const auto opening = rest.substr(0, split);
+  const auto closing = rest.substr(std::min(split + 1, rest.size()));
+  const std::size_t times = (data[0] >> 1) * REPEAT_UNIT;
   std::string message;
-  for (std::size_t i = 0; i < (data[0] >> 1) * REPEAT_UNIT; ++i) message += rest;
+  for (std::size_t i = 0; i < times; ++i) message += opening;
+  for (std::size_t i = 0; i < times; ++i) message += closing;
   return message;
 }
 
