@@ -27,6 +27,51 @@ TEST(BridgeCall, RefusesWhatIsNoCall) {
   }
 }
 
+// A call whose arguments nest `depth` levels below the call's own object.
+std::string call_nesting(std::size_t depth) {
+  return R"({"cmd":"plugin:event|emit","args":)" + std::string(depth, '[') +
+         std::string(depth, ']') + "}";
+}
+
+TEST(BridgeCall, SaysWhyItRefusesAMessage) {
+  struct Case {
+    std::string message;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"[1]", "the call is not a JSON object"},
+      {R"("text")", "the call is not a JSON object"},
+      {R"({"cmd":"stop_compression","args":{"n":1e999}})",
+       "the call is not valid JSON: number overflow parsing '1e999'"},
+      {R"({"cmd":"stop_compression","args":{"s":"\ud800"}})",
+       "the call is not valid JSON: parse error at line 1, column 46: syntax error while parsing "
+       "value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF; "
+       R"(last read: '"\ud800"')"},
+      {"",
+       "the call is not valid JSON: parse error at line 1, column 1: syntax error while "
+       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {call_nesting(MAX_CALL_DEPTH), "the call nests deeper than 256 levels"},
+      {call_nesting(70'000), "the call nests deeper than 256 levels"},
+      // Deep and broken: the depth is what is said.
+      {std::string(70'000, '{'), "the call nests deeper than 256 levels"},
+  };
+  for (const auto& c : cases) {
+    auto call = parse_call(c.message);
+    ASSERT_FALSE(call.ok()) << c.message.substr(0, 60);
+    EXPECT_EQ(call.error(), c.error) << c.message.substr(0, 60);
+  }
+}
+
+TEST(BridgeCall, TakesACallAtTheDepthLimit) {
+  auto deepest = parse_call(call_nesting(MAX_CALL_DEPTH - 1));
+  ASSERT_TRUE(deepest.ok()) << deepest.error();
+  EXPECT_EQ(deepest.value().command, "plugin:event|emit");
+
+  // Brackets in texts are no nesting.
+  auto in_text = parse_call(R"({"cmd":"x","args":{"s":"\"[)" + std::string(1000, '[') + R"("}})");
+  ASSERT_TRUE(in_text.ok()) << in_text.error();
+}
+
 TEST(BridgeCall, SplitsPluginCommands) {
   auto target = plugin_target("plugin:fs|read_dir");
   ASSERT_TRUE(target.has_value());

@@ -1,5 +1,7 @@
 #include "shell/gtk/bridge_protocol.h"
 
+#include "shell/core/json_depth.h"
+
 namespace shell::gtk {
 namespace {
 
@@ -54,11 +56,33 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js(
 })();
 )js";
 
+// The reader's reason without its "[json.exception.KIND.N] " tag.
+std::string reason(const nlohmann::json::exception& error) {
+  std::string_view text = error.what();
+  auto tag_end = text.find("] ");
+  if (text.starts_with("[json.exception.") && tag_end != std::string_view::npos)
+    text.remove_prefix(tag_end + 2);
+  return std::string(text);
+}
+
+base::Result<nlohmann::json> read_json(std::string_view message) {
+  try {
+    return nlohmann::json::parse(message);
+  } catch (const nlohmann::json::exception& error) {
+    return base::fail("the call is not valid JSON: " + reason(error));
+  }
+}
+
 }  // namespace
 
 base::Result<Call> parse_call(std::string_view message) {
-  auto json = nlohmann::json::parse(message, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return base::fail("the call is not a JSON object");
+  // Deep values would overflow the stack of whatever walks them recursively later.
+  if (json_nesting_depth(message) > MAX_CALL_DEPTH)
+    return base::fail("the call nests deeper than " + std::to_string(MAX_CALL_DEPTH) + " levels");
+  auto read = read_json(message);
+  if (!read) return base::fail(std::move(read).error());
+  auto& json = read.value();
+  if (!json.is_object()) return base::fail("the call is not a JSON object");
   auto command = json.find("cmd");
   if (command == json.end() || !command->is_string())
     return base::fail("the call names no command");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ struct Call {
   nlohmann::json arguments;
 };
 
+// The deepest a call may nest, its own object counting as one level.
+constexpr std::size_t MAX_CALL_DEPTH = 256;
+
+// Refuses text nested deeper than MAX_CALL_DEPTH before reading it, and says why text that is
+// not JSON is refused.
 base::Result<Call> parse_call(std::string_view message);
 
 // "plugin:NAME|COMMAND" split into its plug-in and command names.

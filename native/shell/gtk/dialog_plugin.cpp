@@ -78,7 +78,7 @@ void start_at(GtkFileChooser* chooser, const std::optional<std::string>& default
 // list of paths when several may be chosen.
 void open(PluginCall& call) {
   const auto& options = object_argument(call.arguments(), "options");
-  auto default_path = optional_text(options, "defaultPath");
+  auto default_path = optional_path(options, "defaultPath");
   auto title = optional_text(options, "title");
   if (!default_path) return call.invocation.answer.reject_text(default_path.error());
   if (!title) return call.invocation.answer.reject_text(title.error());

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // The path of the call ({path, options: {baseDir?}}), below its base folder when one is named,
 // as the file-system scope admits it for that command: normalised and with its links resolved.
 base::Result<fs::path> admitted_path(PluginCall& call, std::string_view command) {
-  auto text = text_argument(call.arguments(), "path");
+  auto text = path_argument(call.arguments(), "path");
   if (!text) return base::fail(std::move(text).error());
   const auto& options = object_argument(call.arguments(), "options");
   auto base = optional_number(options, "baseDir");

@@ -94,7 +94,7 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
 
 // {paths}: the system's file manager shows the items, each of which must exist.
 void reveal_item_in_dir(PluginCall& call) {
-  auto paths = text_list_argument(call.arguments(), "paths");
+  auto paths = path_list_argument(call.arguments(), "paths");
   if (!paths) return call.invocation.answer.reject_text(paths.error());
   if (paths.value().empty()) return call.invocation.answer.reject_text("no item to reveal");
   auto reveal = std::make_unique<Reveal>(Reveal{std::move(call.invocation.answer), {}});

@@ -26,7 +26,7 @@ void resolve_directory(PluginCall& call) {
   if (!number) return call.invocation.answer.reject_text(number.error());
   auto folder = base_directory(number.value(), call.application.context().config.identifier);
   if (!folder) return call.invocation.answer.reject_text(folder.error());
-  auto below = optional_text(call.arguments(), "path");
+  auto below = optional_path(call.arguments(), "path");
   if (!below) return call.invocation.answer.reject_text(below.error());
   auto path = below.value() ? folder.value() / *below.value() : folder.value();
   call.invocation.answer.resolve(path_json(path));
@@ -39,31 +39,31 @@ std::string working_directory() {
 }
 
 void resolve(PluginCall& call) {
-  auto parts = text_list_argument(call.arguments(), "paths");
+  auto parts = path_list_argument(call.arguments(), "paths");
   if (!parts) return call.invocation.answer.reject_text(parts.error());
   answer_text(call, resolve_paths(working_directory(), parts.value()));
 }
 
 void join(PluginCall& call) {
-  auto parts = text_list_argument(call.arguments(), "paths");
+  auto parts = path_list_argument(call.arguments(), "paths");
   if (!parts) return call.invocation.answer.reject_text(parts.error());
   answer_text(call, join_paths(parts.value()));
 }
 
 void normalize(PluginCall& call) {
-  auto path = text_argument(call.arguments(), "path");
+  auto path = path_argument(call.arguments(), "path");
   if (!path) return call.invocation.answer.reject_text(path.error());
   answer_text(call, normalize_path(path.value()));
 }
 
 void is_absolute(PluginCall& call) {
-  auto path = text_argument(call.arguments(), "path");
+  auto path = path_argument(call.arguments(), "path");
   if (!path) return call.invocation.answer.reject_text(path.error());
   call.invocation.answer.resolve(is_absolute_path(path.value()) ? "true" : "false");
 }
 
 void basename(PluginCall& call) {
-  auto path = text_argument(call.arguments(), "path");
+  auto path = path_argument(call.arguments(), "path");
   auto suffix = optional_text(call.arguments(), "ext");
   if (!path) return call.invocation.answer.reject_text(path.error());
   if (!suffix) return call.invocation.answer.reject_text(suffix.error());
@@ -72,13 +72,13 @@ void basename(PluginCall& call) {
 }
 
 void dirname(PluginCall& call) {
-  auto path = text_argument(call.arguments(), "path");
+  auto path = path_argument(call.arguments(), "path");
   if (!path) return call.invocation.answer.reject_text(path.error());
   answer_or(call, path_dirname(path.value()), "the path has no parent folder");
 }
 
 void extname(PluginCall& call) {
-  auto path = text_argument(call.arguments(), "path");
+  auto path = path_argument(call.arguments(), "path");
   if (!path) return call.invocation.answer.reject_text(path.error());
   answer_or(call, path_extname(path.value()), "the path has no extension");
 }

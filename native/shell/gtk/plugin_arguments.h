@@ -22,6 +22,13 @@ base::Result<std::optional<std::string>> optional_text(const nlohmann::json& arg
 // The list of texts under the key.
 base::Result<std::vector<std::string>> text_list_argument(const nlohmann::json& arguments,
                                                           std::string_view key);
+// Path texts, read as texts and refused when they hold a NUL, at which C interfaces would cut
+// the path short.
+base::Result<std::string> path_argument(const nlohmann::json& arguments, std::string_view key);
+base::Result<std::optional<std::string>> optional_path(const nlohmann::json& arguments,
+                                                       std::string_view key);
+base::Result<std::vector<std::string>> path_list_argument(const nlohmann::json& arguments,
+                                                          std::string_view key);
 // The whole number (zero or more) under the key.
 base::Result<std::uint64_t> number_argument(const nlohmann::json& arguments, std::string_view key);
 // The whole number under the key, or nothing when it is missing or null.
