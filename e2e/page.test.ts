@@ -1,12 +1,13 @@
 import { createHash } from "node:crypto";
 import { readdirSync, readFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { describe, expect, test } from "vitest";
-import { appForSuite, projectRoot } from "./support/app";
+import { appBinary, appForSuite } from "./support/app";
 
-const dist = join(projectRoot, "dist");
+// The front end that the binary's build tree built and embedded.
+const dist = join(dirname(appBinary), "dist");
 const sha256 = (bytes: Buffer) => createHash("sha256").update(bytes).digest("hex");
-/** The path of the built file with this extension under dist/assets. */
+/** The path of the built file with this extension under the tree's dist/assets. */
 const builtAsset = (extension: string) => {
   const name = readdirSync(join(dist, "assets")).find((file) => file.endsWith(extension));
   return `/assets/${name}`;

@@ -1,7 +1,7 @@
-// Module-level set-up runs in import order: the extension lists, the cloud
-// client and its handles, then the version, the event table and the OS name.
+// Module-level set-up runs in import order: the extension lists, the analytics clients (loaded
+// after the first paint), then the version, the event table and the OS name.
 import "./lib/extensions";
-import "./analytics/cloud";
+import "./analytics/clients";
 import "./analytics/events";
 
 import { StrictMode } from "react";

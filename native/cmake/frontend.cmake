@@ -1,29 +1,21 @@
-# The front end: built with Vite into dist/, then compressed into the executable.
+# The front end: built with Vite, then compressed into the executable.
 
-option(PELQUIN_BUILD_FRONTEND "Run the front-end build before embedding dist/" ON)
-set(DIST_DIR ${PROJECT_ROOT}/dist)
+# Each build tree builds its own copy into its own dist/, so trees built side by side never
+# share one.
+set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 set(FRONTEND_STAMP ${CMAKE_BINARY_DIR}/frontend.stamp)
 
-if(PELQUIN_BUILD_FRONTEND)
-  file(GLOB_RECURSE FRONTEND_INPUTS CONFIGURE_DEPENDS ${PROJECT_ROOT}/src/* ${PROJECT_ROOT}/public/*)
-  list(APPEND FRONTEND_INPUTS ${PROJECT_ROOT}/index.html ${PROJECT_ROOT}/package.json
-       ${PROJECT_ROOT}/package-lock.json ${PROJECT_ROOT}/vite.config.ts ${PROJECT_ROOT}/tsconfig.json)
-  add_custom_command(
-    OUTPUT ${FRONTEND_STAMP}
-    COMMAND npm run build
-    COMMAND ${CMAKE_COMMAND} -E touch ${FRONTEND_STAMP}
-    WORKING_DIRECTORY ${PROJECT_ROOT}
-    DEPENDS ${FRONTEND_INPUTS}
-    COMMENT "Building the front end"
-    VERBATIM USES_TERMINAL)
-else()
-  # Embeds the dist/ that an earlier build made.
-  file(GLOB_RECURSE DIST_FILES CONFIGURE_DEPENDS ${DIST_DIR}/*)
-  add_custom_command(
-    OUTPUT ${FRONTEND_STAMP}
-    COMMAND ${CMAKE_COMMAND} -E touch ${FRONTEND_STAMP}
-    DEPENDS ${DIST_FILES})
-endif()
+file(GLOB_RECURSE FRONTEND_INPUTS CONFIGURE_DEPENDS ${PROJECT_ROOT}/src/* ${PROJECT_ROOT}/public/*)
+list(APPEND FRONTEND_INPUTS ${PROJECT_ROOT}/index.html ${PROJECT_ROOT}/package.json
+     ${PROJECT_ROOT}/package-lock.json ${PROJECT_ROOT}/vite.config.ts ${PROJECT_ROOT}/tsconfig.json)
+add_custom_command(
+  OUTPUT ${FRONTEND_STAMP} ${DIST_DIR}/index.html
+  COMMAND npm run build -- --outDir ${DIST_DIR} --emptyOutDir
+  COMMAND ${CMAKE_COMMAND} -E touch ${FRONTEND_STAMP}
+  WORKING_DIRECTORY ${PROJECT_ROOT}
+  DEPENDS ${FRONTEND_INPUTS}
+  COMMENT "Building the front end"
+  VERBATIM USES_TERMINAL)
 
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 add_executable(embed_assets tools/embed_assets.cpp)

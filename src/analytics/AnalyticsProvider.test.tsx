@@ -2,12 +2,12 @@ import { render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { readSettings } from "../settings";
 import { AnalyticsProvider, useProductAnalytics } from "./AnalyticsProvider";
-import { cloudAnalytics, cloudApp, cloudStore } from "./cloud";
+import { cloud } from "./clients";
 import { trackEvent } from "./trackEvent";
 
 describe("analytics without settings", () => {
   it("starts no client, and events and properties go nowhere without failing", () => {
-    expect([cloudApp, cloudAnalytics, cloudStore]).toEqual([null, null, null]);
+    expect(cloud).toBeNull();
     function User() {
       const client = useProductAnalytics();
       client.setPersonProperties({ app_version: "0.10.0" });

@@ -30,3 +30,5 @@ export type AnalyticsEventName = (typeof AnalyticsEvent)[keyof typeof AnalyticsE
 
 /** The operating system sent with every event, worked out once per page. */
 export const OS_NAME = osName();
+
+export type EventProperties = Record<string, unknown>;

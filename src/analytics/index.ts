@@ -1,5 +1,5 @@
 export { AnalyticsProvider, useProductAnalytics } from "./AnalyticsProvider";
-export { APP_VERSION, AnalyticsEvent, type AnalyticsEventName } from "./events";
+export { APP_VERSION, AnalyticsEvent, type AnalyticsEventName, type EventProperties } from "./events";
 export { trackEvent } from "./trackEvent";
-export type { EventProperties, ProductAnalyticsClient } from "./clients";
-export { cloudStore } from "./cloud";
+export type { ProductAnalyticsClient } from "./clients";
+export { cloud } from "./clients";

@@ -1,10 +1,5 @@
-import {
-  sendToCloudAnalytics,
-  sendToProductAnalytics,
-  type EventProperties,
-  type EventSink,
-} from "./clients";
-import { APP_VERSION, OS_NAME, type AnalyticsEventName } from "./events";
+import { sendToCloudAnalytics, sendToProductAnalytics, type EventSink } from "./clients";
+import { APP_VERSION, OS_NAME, type AnalyticsEventName, type EventProperties } from "./events";
 
 function sendQuietly(send: EventSink, name: string, properties: EventProperties): void {
   try {

@@ -1,55 +1,31 @@
-import type { Firestore } from "firebase/firestore";
-import { doc, getDoc } from "firebase/firestore";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { readVersionDocument, versionDocumentReader, versionField } from "./versionDocument";
 
-vi.mock("firebase/firestore", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("firebase/firestore")>()),
-  doc: vi.fn((_store: unknown, collection: string, id: string) => ({
-    path: `${collection}/${id}`,
-  })),
-  getDoc: vi.fn(),
-}));
-
-const getDocMock = vi.mocked(getDoc);
-const store = {} as Firestore;
-
-function snapshot(fields: Record<string, unknown> | undefined) {
-  return { exists: () => fields !== undefined, data: () => fields } as unknown as Awaited<
-    ReturnType<typeof getDoc>
-  >;
+function storeAnswering(answer: () => Promise<Record<string, unknown> | null>) {
+  return { readDocument: vi.fn(answer) };
 }
 
 describe("reading the version document", () => {
-  beforeEach(() => {
-    getDocMock.mockReset();
-  });
-
   it("reads the configured document of the collection config once", async () => {
-    getDocMock.mockResolvedValue(snapshot({ latest_version: "0.11.0" }));
-    const read = versionDocumentReader(store, "AbCdEfGhIjKlMnOpQrSt");
+    const store = storeAnswering(async () => ({ latest_version: "0.11.0" }));
+    const read = versionDocumentReader(Promise.resolve(store), "AbCdEfGhIjKlMnOpQrSt");
     expect(await read()).toEqual({ latest_version: "0.11.0" });
-    expect(vi.mocked(doc)).toHaveBeenCalledWith(store, "config", "AbCdEfGhIjKlMnOpQrSt");
-    expect(getDocMock).toHaveBeenCalledOnce();
-    expect(getDocMock.mock.calls[0]?.[0]).toEqual({ path: "config/AbCdEfGhIjKlMnOpQrSt" });
-  });
-
-  it("answers no document for a missing one", async () => {
-    getDocMock.mockResolvedValue(snapshot(undefined));
-    expect(await versionDocumentReader(store, "id")()).toBeNull();
+    expect(store.readDocument.mock.calls).toEqual([["config", "AbCdEfGhIjKlMnOpQrSt"]]);
   });
 
   it("answers no document without a store or an identifier, without asking", async () => {
+    const store = storeAnswering(async () => ({}));
     expect(await versionDocumentReader(null, "id")()).toBeNull();
-    expect(await versionDocumentReader(store, "")()).toBeNull();
+    expect(await versionDocumentReader(Promise.resolve(store), "")()).toBeNull();
     expect(await readVersionDocument()).toBeNull();
-    expect(getDocMock).not.toHaveBeenCalled();
+    expect(store.readDocument).not.toHaveBeenCalled();
   });
 
-  it("passes a failed read on as a rejection", async () => {
+  it("passes a failed read, or a store that failed to load, on as a rejection", async () => {
     const offline = new Error("Failed to get document because the client is offline.");
-    getDocMock.mockImplementation(() => Promise.reject(offline));
-    await expect(versionDocumentReader(store, "id")()).rejects.toBe(offline);
+    const failing = storeAnswering(() => Promise.reject(offline));
+    await expect(versionDocumentReader(Promise.resolve(failing), "id")()).rejects.toBe(offline);
+    await expect(versionDocumentReader(Promise.reject(offline), "id")()).rejects.toBe(offline);
   });
 });
 

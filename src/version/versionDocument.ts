@@ -1,30 +1,31 @@
 // The one read of the remote version document.
 
-import { doc, getDoc, type DocumentData, type Firestore } from "firebase/firestore";
-import { cloudStore } from "../analytics";
+import { cloud } from "../analytics";
+import type { Cloud } from "../analytics/cloud";
 import { settings } from "../settings";
 
 const VERSION_COLLECTION = "config";
 
 /** The document's fields, or null when there is no such document. */
-export type VersionDocument = DocumentData | null;
+export type VersionDocument = Record<string, unknown> | null;
 
 export type ReadVersionDocument = () => Promise<VersionDocument>;
 
+type DocumentStore = Pick<Cloud, "readDocument">;
+
 /** Reads the document once from the store; without a store or an identifier there is none. */
 export function versionDocumentReader(
-  store: Firestore | null,
+  store: Promise<DocumentStore> | null,
   documentId: string,
 ): ReadVersionDocument {
   return async () => {
     if (store === null || documentId === "") return null;
-    const snapshot = await getDoc(doc(store, VERSION_COLLECTION, documentId));
-    return snapshot.exists() ? snapshot.data() : null;
+    return (await store).readDocument(VERSION_COLLECTION, documentId);
   };
 }
 
 export const readVersionDocument: ReadVersionDocument = versionDocumentReader(
-  cloudStore,
+  cloud,
   settings.versionDocumentId,
 );
 

@@ -20,9 +20,14 @@ WebKitWebsiteDataManager* data_manager(const std::string& identifier, bool incog
 }  // namespace
 
 WebKitWebContext* create_web_context(const Context& context, bool incognito) {
+  // The web process paints its layers on its main thread: painting threads would each keep a
+  // GPU context and its caches, about 75 MB at idle. A value set outside wins.
+  g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
   WebKitWebsiteDataManager* manager = data_manager(context.config.identifier, incognito);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  // One page from the app's own assets: no memory cache of pages and resources gone by.
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(web_context, context.assets);
   return web_context;
 }

@@ -65,14 +65,21 @@ WebKitUserContentManager* content_with_script(const std::string& page_script) {
   return manager;
 }
 
+// A single page that navigates within itself keeps no earlier pages alive.
+WebKitSettings* single_page_settings() {
+  return webkit_settings_new_with_settings("enable-page-cache", FALSE, nullptr);
+}
+
 }  // namespace
 
 WebKitWebView* create_web_view(WebKitWebContext* context, const std::string& page_script,
                                bool controlled_by_automation) {
   WebKitUserContentManager* manager = content_with_script(page_script);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager,
-                   "is-controlled-by-automation", controlled_by_automation, nullptr));
+  WebKitSettings* settings = single_page_settings();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, "settings",
+      settings, "is-controlled-by-automation", controlled_by_automation, nullptr));
+  g_object_unref(settings);
   g_object_unref(manager);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   return view;
