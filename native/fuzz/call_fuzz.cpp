@@ -39,18 +39,40 @@ std::string message_of(const std::uint8_t* data, std::size_t size) {
   return message;
 }
 
-// The depth of a parsed value, walked with a stack of its own.
-std::size_t depth_of(const json& root) {
-  std::size_t deepest = 0;
-  std::vector<std::pair<const json*, std::size_t>> pending = {{&root, 0}};
-  while (!pending.empty()) {
-    auto [value, above] = pending.back();
-    pending.pop_back();
-    if (!value->is_structured()) continue;
-    deepest = std::max(deepest, above + 1);
-    for (const auto& child : *value) pending.emplace_back(&child, above + 1);
+// How deeply the reader nests while it reads the text. A value read back can be shallower: of
+// two members with one key, only the last is kept.
+struct DepthOfReading : nlohmann::json_sax<json> {
+  std::size_t depth = 0, deepest = 0;
+
+  bool open() {
+    deepest = std::max(deepest, ++depth);
+    return true;
   }
-  return deepest;
+  bool close() {
+    --depth;
+    return true;
+  }
+  bool start_object(std::size_t) override { return open(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
+std::size_t depth_of(const std::string& message) {
+  DepthOfReading reading;
+  json::sax_parse(message, &reading);
+  return reading.deepest;
 }
 
 std::size_t openers(std::string_view text) {
@@ -61,7 +83,8 @@ std::size_t openers(std::string_view text) {
 
 void check_refusal(const std::string& message, const std::string& error) {
   auto parsed = json::parse(message, nullptr, false);
-  if (parsed.is_discarded()) {
+  // The reader stops at a NUL; the bridge refuses such text whole.
+  if (parsed.is_discarded() || message.find('\0') != std::string::npos) {
     if (error == TOO_DEEP) {
       fuzz::check(openers(message) > shell::gtk::MAX_CALL_DEPTH,
                   "refused as deep with few brackets");
@@ -70,7 +93,7 @@ void check_refusal(const std::string& message, const std::string& error) {
     }
     return;
   }
-  if (depth_of(parsed) > shell::gtk::MAX_CALL_DEPTH)
+  if (depth_of(message) > shell::gtk::MAX_CALL_DEPTH)
     return fuzz::check_equal("deep call", TOO_DEEP, error);
   if (!parsed.is_object())
     return fuzz::check_equal("no object", "the call is not a JSON object", error);
@@ -80,9 +103,10 @@ void check_refusal(const std::string& message, const std::string& error) {
 }
 
 void check_call(const std::string& message, const shell::gtk::Call& call) {
+  fuzz::check(message.find('\0') == std::string::npos, "accepted text holding a NUL");
   auto parsed = json::parse(message, nullptr, false);
   fuzz::check(!parsed.is_discarded() && parsed.is_object(), "accepted what is no JSON object");
-  fuzz::check(depth_of(parsed) <= shell::gtk::MAX_CALL_DEPTH, "accepted a deep call");
+  fuzz::check(depth_of(message) <= shell::gtk::MAX_CALL_DEPTH, "accepted a deep call");
   fuzz::check_equal("command", parsed["cmd"].get<std::string>(), call.command);
   auto expected = parsed.contains("args") ? parsed["args"] : json::object();
   fuzz::check(expected == call.arguments, "arguments as sent");

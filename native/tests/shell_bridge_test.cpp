@@ -50,6 +50,9 @@ TEST(BridgeCall, SaysWhyItRefusesAMessage) {
       {"",
        "the call is not valid JSON: parse error at line 1, column 1: syntax error while "
        "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      // The JSON reader alone would read this as the call before the NUL.
+      {std::string(R"({"cmd":"stop_compression"})") + '\0' + "[",
+       "the call is not valid JSON: it holds a NUL character"},
       {call_nesting(MAX_CALL_DEPTH), "the call nests deeper than 256 levels"},
       {call_nesting(70'000), "the call nests deeper than 256 levels"},
       // Deep and broken: the depth is what is said.

@@ -66,6 +66,9 @@ std::string reason(const nlohmann::json::exception& error) {
 }
 
 base::Result<nlohmann::json> read_json(std::string_view message) {
+  // The reader would take a NUL for the end of the text and read only what comes before it.
+  if (message.find('\0') != std::string_view::npos)
+    return base::fail(std::string("the call is not valid JSON: it holds a NUL character"));
   try {
     return nlohmann::json::parse(message);
   } catch (const nlohmann::json::exception& error) {
