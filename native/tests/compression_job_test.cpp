@@ -403,10 +403,11 @@ TEST_F(StandInJob, FailedFilesAreListedAndTheLoopGoesOn) {
                         R"("audio_loudness_impacted":null}])"));
   EXPECT_EQ(
       lines_starting_with(errors, {"Failed to compress "}),
-      (Lines{"Failed to compress " + inputs[0] + ": CommandFailed(\"FFmpeg process failed\")",
-             "Failed to compress " + inputs[1] +
-                 ": IoError(Os { code: 2, kind: NotFound, message: \"No such file or directory\" })",
-             "Failed to compress " + inputs[2] + ": CommandFailed(\"FFmpeg process failed\")"}));
+      (Lines{
+          "Failed to compress " + inputs[0] + ": CommandFailed(\"FFmpeg process failed\")",
+          "Failed to compress " + inputs[1] +
+              ": IoError(Os { code: 2, kind: NotFound, message: \"No such file or directory\" })",
+          "Failed to compress " + inputs[2] + ": CommandFailed(\"FFmpeg process failed\")"}));
   EXPECT_EQ(window_->events().size(), 4u);
   // The input's loudness is measured before its encoding; a failed output is never measured.
   EXPECT_EQ(log(),

@@ -91,8 +91,7 @@ TEST(CommandLineTest, MeasurementProbeAndDurationLists) {
 
 TEST(LiteralPathsTest, AbsolutePathsWithoutPercentStayAsTheyAre) {
   commands::LiteralPaths paths;
-  for (const char* path :
-       {"/a/-x.jpg", "/a/b:c.jpg", "/a/file:c.jpg", "/a/sp ace 'q' \"d\".jpg"}) {
+  for (const char* path : {"/a/-x.jpg", "/a/b:c.jpg", "/a/file:c.jpg", "/a/sp ace 'q' \"d\".jpg"}) {
     auto argument = paths.file(path);
     ASSERT_TRUE(argument);
     EXPECT_EQ(argument.value(), path);

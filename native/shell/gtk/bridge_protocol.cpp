@@ -1,5 +1,6 @@
 #include "shell/gtk/bridge_protocol.h"
 
+#include "platform/path_text.h"
 #include "shell/core/json_depth.h"
 
 namespace shell::gtk {
@@ -67,7 +68,7 @@ std::string reason(const nlohmann::json::exception& error) {
 
 base::Result<nlohmann::json> read_json(std::string_view message) {
   // The reader would take a NUL for the end of the text and read only what comes before it.
-  if (message.find('\0') != std::string_view::npos)
+  if (platform::holds_nul(message))
     return base::fail(std::string("the call is not valid JSON: it holds a NUL character"));
   try {
     return nlohmann::json::parse(message);

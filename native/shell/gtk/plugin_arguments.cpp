@@ -16,8 +16,6 @@ base::Failure<std::string> invalid(std::string_view key, std::string_view expect
                     std::string(expected));
 }
 
-bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 constexpr std::string_view NUL_FREE_PATH = "a path without NUL characters";
 
 }  // namespace
@@ -50,14 +48,15 @@ base::Result<std::vector<std::string>> text_list_argument(const nlohmann::json& 
 
 base::Result<std::string> path_argument(const nlohmann::json& arguments, std::string_view key) {
   auto text = text_argument(arguments, key);
-  if (text && holds_nul(text.value())) return invalid(key, NUL_FREE_PATH);
+  if (text && platform::holds_nul(text.value())) return invalid(key, NUL_FREE_PATH);
   return text;
 }
 
 base::Result<std::optional<std::string>> optional_path(const nlohmann::json& arguments,
                                                        std::string_view key) {
   auto text = optional_text(arguments, key);
-  if (text && text.value() && holds_nul(*text.value())) return invalid(key, NUL_FREE_PATH);
+  if (text && text.value() && platform::holds_nul(*text.value()))
+    return invalid(key, NUL_FREE_PATH);
   return text;
 }
 
@@ -66,7 +65,7 @@ base::Result<std::vector<std::string>> path_list_argument(const nlohmann::json& 
   auto texts = text_list_argument(arguments, key);
   if (!texts) return texts;
   for (const auto& text : texts.value()) {
-    if (holds_nul(text)) return invalid(key, "a list of paths without NUL characters");
+    if (platform::holds_nul(text)) return invalid(key, "a list of paths without NUL characters");
   }
   return texts;
 }

@@ -15,6 +15,7 @@
 #include "commands/folder_scan.h"
 #include "commands/json_writer.h"
 #include "commands/settings_argument.h"
+#include "platform/path_text.h"
 #include "shell/core/task_runtime.h"
 
 namespace commands {
@@ -41,7 +42,7 @@ base::Result<std::string> path_text(const shell::Invocation& invocation, std::st
                                     const nlohmann::json& json) {
   if (!json.is_string()) return invalid_type(invocation, key, json, "a string");
   std::string text = json.get<std::string>();
-  if (text.find('\0') != std::string::npos) {
+  if (platform::holds_nul(text)) {
     return base::fail(invalid_args_text(key, invocation.command, NUL_IN_PATH_REASON));
   }
   return text;
