@@ -46,8 +46,8 @@ function childrenOf(pid: number): number[] {
   return children;
 }
 
-function appProcess(driverPid: number): number {
-  const binary = realpathSync(appBinary);
+function appProcess(driverPid: number, executable: string): number {
+  const binary = realpathSync(executable);
   const found = childrenOf(driverPid).find((pid) => {
     try {
       return realpathSync(`/proc/${pid}/exe`) === binary;
@@ -60,18 +60,22 @@ function appProcess(driverPid: number): number {
 }
 
 /**
- * Starts the app through WebKitWebDriver, with its storage under `userDirs`. A session that does
- * not come up on a loaded machine gets one more go with a new driver.
+ * Starts the app (the build's executable unless told) through WebKitWebDriver, with its storage
+ * under `userDirs`. A session that does not come up on a loaded machine gets one more go with a
+ * new driver.
  */
-export async function startApp(userDirs = freshUserDirs()): Promise<RunningApp> {
+export async function startApp(
+  userDirs = freshUserDirs(),
+  binary = appBinary,
+): Promise<RunningApp> {
   try {
-    return await startAppOnce(userDirs);
+    return await startAppOnce(userDirs, binary);
   } catch {
-    return startAppOnce(userDirs);
+    return startAppOnce(userDirs, binary);
   }
 }
 
-async function startAppOnce(userDirs: string): Promise<RunningApp> {
+async function startAppOnce(userDirs: string, binary: string): Promise<RunningApp> {
   const driver = await Driver.start({
     ...process.env,
     XDG_DATA_HOME: join(userDirs, "data"),
@@ -80,9 +84,9 @@ async function startAppOnce(userDirs: string): Promise<RunningApp> {
   });
   try {
     const session = await driver.newSession({
-      "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation"] },
+      "webkitgtk:browserOptions": { binary, args: ["--automation"] },
     });
-    const pid = appProcess(driver.process.pid ?? -1);
+    const pid = appProcess(driver.process.pid ?? -1, binary);
     return {
       session,
       downloads: downloadsOf(userDirs),

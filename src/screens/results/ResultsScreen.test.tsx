@@ -94,6 +94,42 @@ describe("ResultsScreen", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  describe("files that could not be compressed", () => {
+    const failedList = () => screen.queryByRole("list");
+
+    it("are counted and listed by path, one cut line each, in a list that scrolls", () => {
+      const failed = ["/home/u/Photos/holiday.jpg", "/home/u/Photos/a very long folder/v.mp4"];
+      renderResults(summary({ failed_files: failed }));
+      const list = screen.getByRole("list", { name: "2 files could not be compressed" });
+      const rows = within(list).getAllByRole("listitem");
+      expect(rows.map((row) => row.textContent)).toEqual(failed);
+      for (const row of rows) expect(row.classList.contains("file-path")).toBe(true);
+      expect(list.classList).toContain("overflow-y-auto");
+      expect(list.classList).toContain("max-h-36");
+      // The card still shows its values above the list.
+      expect(valueOf("Images Compressed")).toBe("4");
+    });
+
+    it("one failure is named in the singular", () => {
+      renderResults(summary({ failed_files: ["/home/u/broken.jpg"] }));
+      expect(screen.getByRole("list", { name: "1 file could not be compressed" })).toBeTruthy();
+    });
+
+    it("add nothing to the screen when there are none", () => {
+      renderResults(summary({ failed_files: [] }));
+      expect(failedList()).toBeNull();
+      expect(screen.queryByText(/could not be compressed/)).toBeNull();
+      expect(screen.queryByRole("heading", { level: 2 })).toBeNull();
+    });
+
+    it("keep the already-compressed popup shut when the rest was only copied", () => {
+      const failed_files = ["/home/u/holiday.jpg", "/home/u/v.mp4"];
+      renderResults(summary({ ...nothingCompressed, copied_files: 1, failed_files }));
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(failedList()).not.toBeNull();
+    });
+  });
+
   it("'Open Folder' reveals the output folder and stays, also when that fails", async () => {
     const shell = installFakeShell(() => {
       throw "Operation not supported";

@@ -9,6 +9,7 @@ import { Card, CardContent } from "../../components/Card";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { formatBytes, formatDuration } from "../../lib/format";
 import { growIn, riseIn } from "../shared/motion";
+import { FailedFiles } from "./FailedFiles";
 
 export const ALREADY_COMPRESSED_MESSAGE =
   "Sorry! All the files were already compressed. Pelquin can't compress any further without compromising the quality.";
@@ -27,10 +28,11 @@ export function ResultsScreen() {
   return <Results results={results} />;
 }
 
-/** Nothing was compressed, files were copied, and the user did not stop the run. */
+/** Nothing was compressed or failed, files were copied, and the user did not stop the run. */
 function onlyCopied(results: CompressionSummary): boolean {
   return (
     results.stopped_manually !== true &&
+    results.failed_files.length === 0 &&
     !(results.compressed_images > 0) &&
     !(results.compressed_videos > 0) &&
     results.copied_files > 0
@@ -73,9 +75,10 @@ function Results({ results }: { results: CompressionSummary }) {
       <motion.h1 className="mb-6 text-2xl font-bold" {...riseIn(0.2)}>
         Compression Complete!
       </motion.h1>
-      <motion.div className="w-full max-w-lg" {...riseIn(0.4)}>
-        <Card>
-          <CardContent>
+      {/* The column gives way only to the list of failed files, which then scrolls. */}
+      <motion.div className="flex min-h-0 w-full max-w-lg flex-col" {...riseIn(0.4)}>
+        <Card className="flex min-h-0 flex-col">
+          <CardContent className="flex min-h-0 flex-col">
             <div className="grid grid-cols-2 gap-4">
               <Value label="Original Size">{formatBytes(results.original_size)}</Value>
               <Value label="Compressed Size" className="font-medium text-accent">
@@ -92,6 +95,7 @@ function Results({ results }: { results: CompressionSummary }) {
                 {formatBytes(results.original_size - results.compressed_size)}
               </span>
             </div>
+            {results.failed_files.length > 0 && <FailedFiles paths={results.failed_files} />}
           </CardContent>
         </Card>
         <div className="mt-6 flex gap-4">
