@@ -317,6 +317,50 @@ TEST_F(RealEncoderTest, AVideoIsEncodedToAPlayableMp4) {
   EXPECT_EQ(names_in(out()), std::set<std::string>{"in.mp4"});
 }
 
+TEST_F(RealEncoderTest, EverySupportedKindIsReadThroughItsDescriptor) {
+  struct Case {
+    std::string name;
+    List making;  // ffmpeg arguments before the file
+  };
+  const List clip = {"-f", "lavfi", "-i", "testsrc=s=96x64:d=1", "-f", "lavfi", "-i", "sine=d=1"};
+  const auto with = [&](List more) {
+    List all = clip;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const List picture = {"-f", "lavfi", "-i", "testsrc=s=96x64", "-frames:v", "1"};
+  const Case cases[] = {
+      {"moov-at-the-end.mp4", with({"-c:v", "libx264", "-c:a", "aac"})},
+      {"a.mov", with({"-c:v", "libx264", "-c:a", "aac"})},
+      {"a.avi", with({})},
+      {"program-stream.mpg", with({})},
+      {"elementary.mpeg",
+       {"-f", "lavfi", "-i", "testsrc=s=96x64:d=1", "-c:v", "mpeg1video", "-f", "mpeg1video"}},
+      {"a.mkv", with({})},
+      {"a.webm", with({"-c:v", "libvpx", "-c:a", "libopus"})},
+      {"a.jpg", picture},
+      {"a.png", picture},
+      {"a.webp", picture},
+  };
+  use_settings("good", "original", "ultra-fast");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto input = folder_.path() / c.name;
+    List making = c.making;
+    making.push_back(input.native());
+    make_media(making);
+    const bool picture_case =
+        input.extension() == ".jpg" || input.extension() == ".png" || input.extension() == ".webp";
+    const auto output = out() / (input.stem().native() + (picture_case ? ".jpg" : ".mp4"));
+    auto done =
+        picture_case
+            ? commands::compress_image(window_, open_source(input), target(out(), output), stop_)
+            : commands::compress_video(window_, open_source(input), target(out(), output), stop_);
+    ASSERT_TRUE(done) << failure_text(done);
+    EXPECT_EQ(dimensions(output), std::pair(96, 64));
+  }
+}
+
 TEST_F(RealEncoderTest, TrickyNamesLandLiterally) {
   const auto source = folder_.path() / "source.jpg";
   make_media({"-f", "lavfi", "-i", "color=red:s=64x48", "-frames:v", "1", source.native()});
