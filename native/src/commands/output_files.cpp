@@ -1,7 +1,6 @@
 #include "commands/output_files.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -51,7 +50,12 @@ bool is_displaced(const platform::OsError& error) {
 // The output folder itself, made when it is missing.
 base::Result<platform::OpenFile, platform::OsError> enter_output_folder(std::string_view folder,
                                                                         bool followed) {
-  if (followed || folder == "/") return platform::open_folder(std::string(folder));
+  if (followed || folder == "/") {
+    if (auto made = platform::create_directories(std::string(folder)); !made) {
+      return base::fail(made.error());
+    }
+    return platform::open_folder(std::string(folder));
+  }
   auto parent = platform::open_folder(folder_text(folder));
   if (!parent) return base::fail(parent.error());
   return platform::open_folder_in(parent.value(), std::string(final_name(folder)), true);
@@ -83,6 +87,7 @@ base::Result<platform::OpenFile, CompressionError> open_output_place(const Outpu
 base::Result<void, platform::OsError> create_output_folder(const std::string& output_folder,
                                                            bool followed) {
   const std::string_view folder = without_trailing_separators(output_folder);
+  // A folder the user chose is reached following links; one the app named is entered without.
   if (followed || folder == "/") return platform::create_directories(std::string(folder));
   if (auto parent = platform::create_directories(folder_text(folder)); !parent) return parent;
   auto entered = enter_output_folder(folder, false);
