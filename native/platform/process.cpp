@@ -139,6 +139,8 @@ struct ChildPlan {
   int output;  // -1: inherited
   int error;   // -1: inherited
   int status;  // receives errno when the program cannot be started
+  const int* kept;
+  std::size_t kept_count;
 };
 
 // Runs in the forked child: only async-signal-safe calls from here to the exec.
@@ -169,6 +171,9 @@ struct ChildPlan {
   if (plan.error >= 0 && dup2(plan.error, STDERR_FILENO) < 0) fail();
   // Descriptors the app opened without close-on-exec do not reach the program.
   syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  for (std::size_t i = 0; i < plan.kept_count; ++i) {
+    if (fcntl(plan.kept[i], F_SETFD, 0) != 0) fail();
+  }
 
   execve(plan.program, plan.argv, plan.envp);
   fail();
@@ -219,8 +224,16 @@ base::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
   if (!status_pipe) return base::fail(status_pipe.error());
   Pipe status = std::move(status_pipe).value();
 
-  ChildPlan plan{program.c_str(),  argv.data(),        envp.data(),       getpid(),
-                 null_input.get(), output.write.get(), error.write.get(), status.write.get()};
+  ChildPlan plan{program.c_str(),
+                 argv.data(),
+                 envp.data(),
+                 getpid(),
+                 null_input.get(),
+                 output.write.get(),
+                 error.write.get(),
+                 status.write.get(),
+                 options.kept_descriptors.data(),
+                 options.kept_descriptors.size()};
   pid_t pid = fork();
   if (pid < 0) return base::fail(last_os_error());
   if (pid == 0) become_program(plan);

@@ -24,6 +24,9 @@ struct SpawnOptions {
   Stream error = Stream::inherit;
   // "NAME=value" entries that are added to the app's environment or replace its own.
   std::vector<std::string> extra_environment;
+  // Descriptors of the app that the program keeps, under the same numbers; every other one is
+  // closed at the exec.
+  std::vector<int> kept_descriptors;
 };
 
 // How a child ended: its exit code, or the signal that ended it.

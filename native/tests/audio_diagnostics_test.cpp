@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "commands/media_tools.h"
+#include "platform/open_files.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -18,6 +20,13 @@ using testing_support::RECORD_CALL;
 using testing_support::StandInTools;
 using testing_support::TemporaryFolder;
 using List = std::vector<std::string>;
+
+platform::OpenFile opened(const std::filesystem::path& path) {
+  return platform::open_for_reading(path).value();
+}
+
+// What the stand-in tools are given to read: they never read it.
+platform::OpenFile stand_in_media() { return opened("/dev/null"); }
 
 TEST(ReadVolumeValueTest, TakesTheFirstWordAfterTheKeyOnTheFirstLineHoldingIt) {
   struct Case {
@@ -73,7 +82,7 @@ class StandInDiagnosticsTest : public ::testing::Test {
   }
 
   commands::AudioDiagnostics probe(const std::filesystem::path& input = "/videos/clip.mp4") {
-    return commands::probe_audio(tools_.window(), input);
+    return commands::probe_audio(tools_.window(), input, stand_in_media());
   }
 
   StandInTools tools_;
@@ -91,13 +100,19 @@ TEST_F(StandInDiagnosticsTest, RunsBothToolsWithTheirArgumentsAndFillsTheInputSi
   expected.input_mean_volume_db = -20.5;
   expected.input_max_volume_db = -3.0;
   EXPECT_EQ(probe(), expected);
-  EXPECT_EQ(tools_.arguments("ffprobe.exe"),
+  // Both read the opened source by its descriptor, and nothing it may refer to.
+  const List probed = tools_.arguments("ffprobe.exe");
+  ASSERT_EQ(probed.size(), 13u);
+  EXPECT_EQ(probed[12].rfind("/proc/self/fd/", 0), 0u) << probed[12];
+  const std::string formats(commands::INPUT_FORMATS);
+  EXPECT_EQ(probed,
             (List{"-v", "error", "-select_streams", "a:0", "-show_entries",
                   "stream=codec_name,channels,channel_layout,bit_rate", "-of", "json",
-                  "/videos/clip.mp4"}));
+                  "-protocol_whitelist", "file", "-format_whitelist", formats, probed[12]}));
   EXPECT_EQ(tools_.arguments("ffmpeg.exe"),
-            (List{"-hide_banner", "-nostats", "-t", "60", "-i", "/videos/clip.mp4", "-vn", "-sn",
-                  "-dn", "-af", "volumedetect", "-f", "null", "-"}));
+            (List{"-hide_banner", "-nostats", "-t", "60", "-protocol_whitelist", "file",
+                  "-format_whitelist", formats, "-i", probed[12], "-vn", "-sn", "-dn", "-af",
+                  "volumedetect", "-f", "null", "-"}));
 }
 
 TEST_F(StandInDiagnosticsTest, TakesEachStreamFieldOnlyInItsOwnForm) {
@@ -180,10 +195,10 @@ TEST_F(StandInDiagnosticsTest, AMissingProbeLeavesItsFieldsAbsentButTheLoudnessI
 
 TEST_F(StandInDiagnosticsTest, EachLevelIsReadOnItsOwn) {
   volume_prints("max_volume: -1.5 dB\n");
-  EXPECT_EQ(commands::detect_volume(tools_.window(), "/videos/clip.mp4"),
+  EXPECT_EQ(commands::detect_volume(tools_.window(), stand_in_media()),
             (commands::VolumeLevels{std::nullopt, -1.5}));
   volume_prints("Output file #0 does not contain any stream\n");
-  EXPECT_EQ(commands::detect_volume(tools_.window(), "/videos/clip.mp4"), commands::VolumeLevels{});
+  EXPECT_EQ(commands::detect_volume(tools_.window(), stand_in_media()), commands::VolumeLevels{});
 }
 
 TEST(UnresolvableToolsTest, NothingButTheContainerIsLearned) {
@@ -195,7 +210,8 @@ TEST(UnresolvableToolsTest, NothingButTheContainerIsLearned) {
   };
   commands::AudioDiagnostics expected;
   expected.source_container = "webm";
-  EXPECT_EQ(commands::probe_audio(std::make_shared<WindowWithoutResources>(), "/v/a.webm"),
+  EXPECT_EQ(commands::probe_audio(std::make_shared<WindowWithoutResources>(), "/v/a.webm",
+                                  stand_in_media()),
             expected);
 }
 
@@ -217,7 +233,7 @@ TEST_F(RealDiagnosticsTest, AStereoAacClip) {
       clip("stereo.mp4", {"-f", "lavfi", "-i", "testsrc=size=64x48:duration=2", "-f", "lavfi", "-i",
                           "aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):d=2", "-c:a", "aac",
                           "-b:a", "128k", "-shortest"});
-  auto found = commands::probe_audio(window_, mp4);
+  auto found = commands::probe_audio(window_, mp4, opened(mp4));
   EXPECT_EQ(found.source_container, "mp4");
   EXPECT_EQ(found.audio_codec, "aac");
   EXPECT_EQ(found.audio_channels, 2u);
@@ -233,7 +249,7 @@ TEST_F(RealDiagnosticsTest, AStereoAacClip) {
                found.audio_loudness_impacted);
 
   auto mkv = clip("stereo.mkv", {"-i", mp4.native(), "-c", "copy"});
-  auto in_mkv = commands::probe_audio(window_, mkv);
+  auto in_mkv = commands::probe_audio(window_, mkv, opened(mkv));
   EXPECT_EQ(in_mkv.audio_codec, "aac");
   EXPECT_FALSE(in_mkv.audio_bitrate);  // the container gives none
 }
@@ -242,12 +258,13 @@ TEST_F(RealDiagnosticsTest, AClipWithoutAudio) {
   auto silent_film = clip("film.mp4", {"-f", "lavfi", "-i", "testsrc=size=64x48:duration=1"});
   commands::AudioDiagnostics expected;
   expected.source_container = "mp4";
-  EXPECT_EQ(commands::probe_audio(window_, silent_film), expected);
+  EXPECT_EQ(commands::probe_audio(window_, silent_film, opened(silent_film)), expected);
 }
 
 TEST_F(RealDiagnosticsTest, DigitalSilenceMeasuresMinus91) {
   auto silence = clip("silence.m4a", {"-f", "lavfi", "-i", "anullsrc=duration=1", "-c:a", "aac"});
-  EXPECT_EQ(commands::detect_volume(window_, silence), (commands::VolumeLevels{-91.0, -91.0}));
+  EXPECT_EQ(commands::detect_volume(window_, opened(silence)),
+            (commands::VolumeLevels{-91.0, -91.0}));
 }
 
 }  // namespace

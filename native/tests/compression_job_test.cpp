@@ -228,18 +228,19 @@ TEST_F(CompressionJob, AnEmptyJobCreatesTheFolderAndClearsARequestLeftFromBefore
   expect_state_reset();
 }
 
-// A stand-in encoder: logs "start <name> <quality>" and "end <name>", writes a partial output
+// A stand-in encoder: logs "start <name> <quality>" and "end <name>" (the name of the file it is
+// given by descriptor), writes a partial output
 // first, waits while hold-<name> or hold-all exists, and fails when fail-<name> exists. Its volume
 // measurement logs "volume <name>" and reports fixed levels.
 constexpr const char* STAND_IN_ENCODER =
     "here=$(dirname \"$0\")\n"
     "case \" $* \" in *volumedetect*)\n"
-    "  echo \"volume $(basename \"$6\")\" >> \"$here/log\"\n"
+    "  echo \"volume $(basename \"$(readlink \"${10}\")\")\" >> \"$here/log\"\n"
     "  printf 'mean_volume: -20.0 dB\\nmax_volume: -3.0 dB\\n' >&2; exit 0;;\n"
     "esac\n"
-    "name=$(basename \"$2\")\n"
+    "name=$(basename \"$(readlink \"$6\")\")\n"
     "eval \"output=\\${$(($# - 2))}\"\n"
-    "echo \"start $name $4\" >> \"$here/log\"\n"
+    "echo \"start $name $8\" >> \"$here/log\"\n"
     "printf partial > \"$output\"\n"
     "while [ -f \"$here/hold-$name\" ] || [ -f \"$here/hold-all\" ]; do sleep 0.05; done\n"
     "echo \"end $name\" >> \"$here/log\"\n"

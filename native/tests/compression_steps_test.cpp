@@ -13,6 +13,7 @@
 
 #include "commands/job_state.h"
 #include "commands/media_tools.h"
+#include "platform/open_files.h"
 #include "platform/process.h"
 #include "tool_test_support.h"
 
@@ -28,8 +29,19 @@ using testing_support::real_tools_window;
 using testing_support::RECORD_CALL;
 using testing_support::StandInTools;
 using testing_support::TemporaryFolder;
-using Result = base::Result<std::string, commands::CompressionError>;
+using Result = base::Result<commands::LandedOutput, commands::CompressionError>;
 using List = std::vector<std::string>;
+const std::string FORMATS(commands::INPUT_FORMATS);
+
+platform::OpenFile open_source(const std::filesystem::path& path) {
+  return platform::open_for_reading(path).value();
+}
+
+// An output below the test's output folder.
+commands::OutputTarget target(const std::filesystem::path& folder,
+                              const std::filesystem::path& output) {
+  return {folder.native(), output.native()};
+}
 
 std::string failure_text(const Result& result) {
   if (result) return "success";
@@ -50,11 +62,17 @@ class CompressionStepsTest : public ::testing::Test {
 
   std::filesystem::path out() const { return folder_.path() / "out"; }
 
+  // A stand-in source: the stand-in encoder does not read it.
+  platform::OpenFile any_source() const {
+    testing_support::make_file(folder_.path() / "in.png", 10);
+    return open_source(folder_.path() / "in.png");
+  }
+
   Result image(const std::filesystem::path& output) {
-    return commands::compress_image(tools_.window(), "/photos/in.png", output.native(), stop_);
+    return commands::compress_image(tools_.window(), any_source(), target(out(), output), stop_);
   }
   Result video(const std::filesystem::path& output) {
-    return commands::compress_video(tools_.window(), "/videos/in.mov", output.native(), stop_);
+    return commands::compress_video(tools_.window(), any_source(), target(out(), output), stop_);
   }
 
   // The stand-in encoder writes "encoded" to its output and ends with `ending`.
@@ -89,27 +107,56 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
 
     ASSERT_TRUE(image(out() / "photo.jpg"));
     List arguments = tools_.arguments("ffmpeg.exe");
-    ASSERT_EQ(arguments.size(), 10u);
-    const std::filesystem::path image_output = arguments[7];
-    EXPECT_EQ(arguments, (List{"-i", "/photos/in.png", "-q:v", c.image_quality, "-vf", c.filter,
-                               "-y", image_output.native(), "-loglevel", "error"}));
+    ASSERT_EQ(arguments.size(), 14u);
+    const std::string image_input = arguments[5];
+    const std::filesystem::path image_output = arguments[11];
+    EXPECT_EQ(arguments, (List{"-protocol_whitelist", "file", "-format_whitelist", FORMATS, "-i",
+                               image_input, "-q:v", c.image_quality, "-vf", c.filter, "-y",
+                               image_output.native(), "-loglevel", "error"}));
 
     ASSERT_TRUE(video(out() / "clip.mp4"));
     arguments = tools_.arguments("ffmpeg.exe");
-    ASSERT_EQ(arguments.size(), 26u);
-    const std::filesystem::path video_output = arguments[23];
-    EXPECT_EQ(arguments, (List{"-i",        "/videos/in.mov", "-c:v",     "libx264",
-                               "-pix_fmt",  "yuv420p",        "-crf",     c.crf,
-                               "-vf",       c.filter,         "-c:a",     "aac",
-                               "-b:a",      "128k",           "-ac",      "2",
-                               "-preset",   c.preset,         "-threads", "0",
-                               "-movflags", "+faststart",     "-y",       video_output.native(),
-                               "-loglevel", "error"}));
+    ASSERT_EQ(arguments.size(), 30u);
+    const std::string video_input = arguments[5];
+    const std::filesystem::path video_output = arguments[27];
+    EXPECT_EQ(arguments, (List{"-protocol_whitelist",
+                               "file",
+                               "-format_whitelist",
+                               FORMATS,
+                               "-i",
+                               video_input,
+                               "-c:v",
+                               "libx264",
+                               "-pix_fmt",
+                               "yuv420p",
+                               "-crf",
+                               c.crf,
+                               "-vf",
+                               c.filter,
+                               "-c:a",
+                               "aac",
+                               "-b:a",
+                               "128k",
+                               "-ac",
+                               "2",
+                               "-preset",
+                               c.preset,
+                               "-threads",
+                               "0",
+                               "-movflags",
+                               "+faststart",
+                               "-y",
+                               video_output.native(),
+                               "-loglevel",
+                               "error"}));
 
-    // The encoder wrote a hidden name beside the output, which now holds what it wrote.
-    for (const auto& [written, extension] :
-         {std::pair{image_output, ".jpg"}, std::pair{video_output, ".mp4"}}) {
-      EXPECT_EQ(written.parent_path(), out());
+    // The encoder read the opened source by its descriptor and wrote a hidden name in the opened
+    // output folder, which now holds what it wrote.
+    for (const auto& [input, written, extension] :
+         {std::tuple{image_input, image_output, ".jpg"},
+          std::tuple{video_input, video_output, ".mp4"}}) {
+      EXPECT_EQ(input.rfind("/proc/self/fd/", 0), 0u) << input;
+      EXPECT_EQ(written.parent_path().native().rfind("/proc/self/fd/", 0), 0u) << written;
       EXPECT_EQ(written.filename().native().rfind(".pelquin-", 0), 0u) << written;
       EXPECT_EQ(written.extension(), extension);
     }
@@ -126,13 +173,21 @@ TEST_F(CompressionStepsTest, MissingParentFoldersAreCreatedFirst) {
   EXPECT_EQ(read_text(output), "encoded");
 }
 
-TEST_F(CompressionStepsTest, AnOutputFolderThatIsAFileIsAnIoErrorBeforeAnyEncoder) {
+TEST_F(CompressionStepsTest, AFileOrALinkWhereAnOutputFolderShouldBeFailsBeforeAnyEncoder) {
   encoder_that("exit 0\n");
-  std::ofstream(folder_.path() / "taken") << "a file";
-  auto result = image(folder_.path() / "taken" / "photo.jpg");
-  ASSERT_FALSE(result);
-  EXPECT_TRUE(std::holds_alternative<commands::IoError>(result.error()));
+  const auto elsewhere = folder_.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directories(out());
+  std::ofstream(out() / "file") << "a file";
+  std::filesystem::create_directory_symlink(elsewhere, out() / "link");
+  for (const char* name : {"file", "link"}) {
+    SCOPED_TRACE(name);
+    auto result = image(out() / name / "photo.jpg");
+    EXPECT_EQ(failure_text(result),
+              "Not a folder reached without links: " + (out() / name).native());
+  }
   EXPECT_FALSE(tools_.was_called("ffmpeg.exe"));
+  EXPECT_TRUE(names_in(elsewhere).empty());
 }
 
 TEST_F(CompressionStepsTest, AFailedEncoderLeavesNoPartialOutputAndAnEarlierOutputIntact) {
@@ -189,8 +244,8 @@ TEST_F(CompressionStepsTest, AnUnresolvableEncoderIsACommandFailureAfterTheFolde
       return base::fail(std::string("no resource directory"));
     }
   };
-  auto result = commands::compress_image(std::make_shared<WindowWithoutResources>(),
-                                         "/photos/in.png", (out() / "photo.jpg").native(), stop_);
+  auto result = commands::compress_image(std::make_shared<WindowWithoutResources>(), any_source(),
+                                         target(out(), out() / "photo.jpg"), stop_);
   EXPECT_EQ(failure_text(result), "Failed to resolve ffmpeg path: no resource directory");
   EXPECT_TRUE(std::filesystem::is_directory(out()));
   EXPECT_TRUE(names_in(out()).empty());
@@ -198,16 +253,12 @@ TEST_F(CompressionStepsTest, AnUnresolvableEncoderIsACommandFailureAfterTheFolde
 
 // Width and height of a picture, read with the real ffprobe.
 std::pair<int, int> dimensions(const std::filesystem::path& picture) {
-  commands::LiteralPaths paths;
+  platform::OpenFile file = open_source(picture);
   platform::SpawnOptions probe;
+  probe.kept_descriptors = {file.fd()};
   probe.program = real_tool("ffprobe.exe");
-  probe.arguments = {"-v",
-                     "error",
-                     "-show_entries",
-                     "stream=width,height",
-                     "-of",
-                     "csv=p=0",
-                     paths.file(picture).value()};
+  probe.arguments = {"-v",  "error",   "-show_entries",  "stream=width,height",
+                     "-of", "csv=p=0", file.child_path()};
   auto output = platform::run_to_end(std::move(probe));
   if (!output) return {0, 0};
   int width = 0, height = 0;
@@ -249,7 +300,8 @@ TEST_F(RealEncoderTest, TheReducedFilterGivesTheDimensionTable) {
   for (const auto& c : cases) {
     const auto input = folder_.path() / (size_of(c) + ".png");
     const auto output = out() / (size_of(c) + ".jpg");
-    ASSERT_TRUE(commands::compress_image(window_, input.native(), output.native(), stop_));
+    ASSERT_TRUE(
+        commands::compress_image(window_, open_source(input), target(out(), output), stop_));
     EXPECT_EQ(dimensions(output), std::pair(c.reduced_width, c.reduced_height)) << size_of(c);
   }
 }
@@ -260,34 +312,73 @@ TEST_F(RealEncoderTest, AVideoIsEncodedToAPlayableMp4) {
               "sine=duration=1", "-shortest", input.native()});
   use_settings("good", "original", "ultra-fast");
   const auto output = out() / "in.mp4";
-  ASSERT_TRUE(commands::compress_video(window_, input.native(), output.native(), stop_));
+  ASSERT_TRUE(commands::compress_video(window_, open_source(input), target(out(), output), stop_));
   EXPECT_EQ(dimensions(output), std::pair(160, 120));
   EXPECT_EQ(names_in(out()), std::set<std::string>{"in.mp4"});
 }
 
-TEST_F(RealEncoderTest, TrickyNamesReachTheEncoderLiterally) {
+TEST_F(RealEncoderTest, EverySupportedKindIsReadThroughItsDescriptor) {
+  struct Case {
+    std::string name;
+    List making;  // ffmpeg arguments before the file
+  };
+  const List clip = {"-f", "lavfi", "-i", "testsrc=s=96x64:d=1", "-f", "lavfi", "-i", "sine=d=1"};
+  const auto with = [&](List more) {
+    List all = clip;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const List picture = {"-f", "lavfi", "-i", "testsrc=s=96x64", "-frames:v", "1"};
+  const Case cases[] = {
+      {"moov-at-the-end.mp4", with({"-c:v", "libx264", "-c:a", "aac"})},
+      {"a.mov", with({"-c:v", "libx264", "-c:a", "aac"})},
+      {"a.avi", with({})},
+      {"program-stream.mpg", with({})},
+      {"elementary.mpeg",
+       {"-f", "lavfi", "-i", "testsrc=s=96x64:d=1", "-c:v", "mpeg1video", "-f", "mpeg1video"}},
+      {"a.mkv", with({})},
+      {"a.webm", with({"-c:v", "libvpx", "-c:a", "libopus"})},
+      {"a.jpg", picture},
+      {"a.png", picture},
+      {"a.webp", picture},
+  };
+  use_settings("good", "original", "ultra-fast");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto input = folder_.path() / c.name;
+    List making = c.making;
+    making.push_back(input.native());
+    make_media(making);
+    const bool picture_case =
+        input.extension() == ".jpg" || input.extension() == ".png" || input.extension() == ".webp";
+    const auto output = out() / (input.stem().native() + (picture_case ? ".jpg" : ".mp4"));
+    auto done =
+        picture_case
+            ? commands::compress_image(window_, open_source(input), target(out(), output), stop_)
+            : commands::compress_video(window_, open_source(input), target(out(), output), stop_);
+    ASSERT_TRUE(done) << failure_text(done);
+    EXPECT_EQ(dimensions(output), std::pair(96, 64));
+  }
+}
+
+TEST_F(RealEncoderTest, TrickyNamesLandLiterally) {
   const auto source = folder_.path() / "source.jpg";
   make_media({"-f", "lavfi", "-i", "color=red:s=64x48", "-frames:v", "1", source.native()});
-  const auto pattern_folder = folder_.path() / "100%d";
-  std::filesystem::create_directories(pattern_folder);
+  const auto pattern_folder = out() / "100%d";
   const std::string names[] = {
       "-lead.jpg",         "a:b.jpg", "file:c.jpg", "x%03d.jpg", "sp ace 'q' \"dq\".jpg",
       "\xff\xfe bytes.jpg"};
-
-  // Relative names, as a name starting with "-" or holding a colon is only read as an option or
-  // a protocol when it is not absolute.
-  const auto saved = std::filesystem::current_path();
-  std::filesystem::current_path(folder_.path());
   for (const auto& name : names) {
-    std::filesystem::copy_file(source, name);
-    EXPECT_TRUE(commands::compress_image(window_, name, "out/" + name, stop_)) << name;
+    EXPECT_TRUE(
+        commands::compress_image(window_, open_source(source), target(out(), out() / name), stop_))
+        << name;
   }
-  std::filesystem::current_path(saved);
   // A folder holding "%" on the output side.
-  ASSERT_TRUE(commands::compress_image(window_, source.native(),
-                                       (pattern_folder / "x%03d.jpg").native(), stop_));
+  ASSERT_TRUE(commands::compress_image(window_, open_source(source),
+                                       target(out(), pattern_folder / "x%03d.jpg"), stop_));
 
-  const std::set<std::string> expected(std::begin(names), std::end(names));
+  std::set<std::string> expected(std::begin(names), std::end(names));
+  expected.insert("100%d");
   EXPECT_EQ(names_in(out()), expected);
   EXPECT_EQ(names_in(pattern_folder), std::set<std::string>{"x%03d.jpg"});
   EXPECT_EQ(dimensions(out() / "x%03d.jpg"), std::pair(64, 48));

@@ -52,11 +52,12 @@ std::string encoder(const std::string& encoding) {
          "esac\n"
          "echo $$ > \"$0.pid\"\n"
          "eval \"output=\\${$(($# - 2))}\"\n"
-         "echo \"start $(basename \"$2\")\" >> \"$(dirname \"$0\")/log\"\n"
-         "[ -f \"$2\" ] || { echo \"$2: No such file or directory\" >&2; exit 1; }\n" +
+         "echo \"start $(basename \"$(readlink \"$6\")\")\" >> \"$(dirname \"$0\")/log\"\n"
+         "[ -f \"$6\" ] || { echo \"$6: No such file or directory\" >&2; exit 1; }\n" +
          encoding;
 }
-const std::string GOOD_ENCODER = encoder("printf \"encoded $(basename \"$2\")\" > \"$output\"\n");
+const std::string GOOD_ENCODER =
+    encoder("printf \"encoded $(basename \"$(readlink \"$6\")\")\" > \"$output\"\n");
 
 // Bytes that differ from place to place, so that any change to a file shows.
 void write_pattern(const fs::path& path, std::size_t size) {
@@ -307,7 +308,7 @@ TEST_F(Faults, SourcesThatChangeAfterTheSetUp) {
   }
 }
 
-TEST_F(Faults, TheRealEncoderFailsOnAVanishedSource) {
+TEST_F(Faults, AVanishedSourceFailsBeforeTheRealEncoderStarts) {
   const Lines inputs = images(1);
   auto window = testing_support::real_tools_window();
   ASSERT_EQ(call("setup_files_compression",
@@ -324,9 +325,10 @@ TEST_F(Faults, TheRealEncoderFailsOnAVanishedSource) {
   const std::string errors = testing::internal::GetCapturedStderr();
   ASSERT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
   EXPECT_EQ(json::parse(answer.json)["failed_files"], json::array({inputs[0]}));
-  EXPECT_NE(
-      errors.find("Failed to compress " + inputs[0] + ": CommandFailed(\"FFmpeg process failed\")"),
-      std::string::npos)
+  EXPECT_NE(errors.find("Failed to compress " + inputs[0] +
+                        ": IoError(Os { code: 2, kind: NotFound, message: \"No such file or "
+                        "directory\" })"),
+            std::string::npos)
       << errors;
   EXPECT_TRUE(names_in(out_).empty());
   expect_still_working();
@@ -351,7 +353,10 @@ TEST_F(Faults, AnOutputFolderUnderAFileFailsEachFileAndTheLoopGoesOn) {
   EXPECT_EQ(summary["copied_files"], 0);
   EXPECT_EQ(summary["failed_files"], json::array({inputs[0], inputs[1], inputs[2]}));
   for (const auto& input : inputs) {
-    EXPECT_NE(errors.find("Failed to compress " + input + ": IoError("), std::string::npos)
+    EXPECT_NE(errors.find("Failed to compress " + input +
+                          ": CommandFailed(\"Not a folder reached without links: " +
+                          (out_ / "blocked").string() + "\")"),
+              std::string::npos)
         << errors;
   }
   EXPECT_EQ(names_in(out_), (std::set<std::string>{"blocked", "last.jpg"}));

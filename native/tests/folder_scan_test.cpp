@@ -164,7 +164,7 @@ TEST_F(ScanTree, ReportsEveryFileAndStoresTheMediaWithMirroredOutputs) {
     }
   }
   EXPECT_EQ(summary.value(), expected_summary);
-  EXPECT_EQ(stored_job(), (PendingJob{output_folder(), expected_files}));
+  EXPECT_EQ(stored_job(), (PendingJob{output_folder(), expected_files, trip_.string()}));
   EXPECT_EQ(tool_.calls(), expected_calls) << "the duration is asked for videos only";
   EXPECT_FALSE(fs::exists(output_folder())) << "the scan creates no folder";
 }
@@ -201,7 +201,7 @@ TEST(FolderScan, EmptyFolderStoresAnEmptyJobEvenAfterAnEarlierStop) {
   auto summary = commands::scan_folder_job(window, root.string());
   ASSERT_TRUE(summary.ok()) << summary.error();
   EXPECT_EQ(summary.value(), ScanSummary{});
-  EXPECT_EQ(stored_job(), (PendingJob{root.string() + "_compressed", {}}));
+  EXPECT_EQ(stored_job(), (PendingJob{root.string() + "_compressed", {}, root.string()}));
   EXPECT_TRUE(window->events().empty());
   EXPECT_EQ(commands::folder_size_job(root.string()).value(), 0u);
 }

@@ -79,12 +79,17 @@ TEST(CommandLineTest, ReducedScaleFilterIsOneArgumentWithLiteralBackslashes) {
 
 TEST(CommandLineTest, MeasurementProbeAndDurationLists) {
   using List = std::vector<std::string>;
+  const std::string formats =
+      "mov,avi,mpeg,mpegvideo,mpegts,matroska,jpeg_pipe,png_pipe,apng,webp_pipe";
+  EXPECT_EQ(commands::INPUT_FORMATS, formats);
   EXPECT_EQ(commands::volume_measurement_arguments("/m.mp4"),
-            (List{"-hide_banner", "-nostats", "-t", "60", "-i", "/m.mp4", "-vn", "-sn", "-dn",
-                  "-af", "volumedetect", "-f", "null", "-"}));
+            (List{"-hide_banner", "-nostats", "-t", "60", "-protocol_whitelist", "file",
+                  "-format_whitelist", formats, "-i", "/m.mp4", "-vn", "-sn", "-dn", "-af",
+                  "volumedetect", "-f", "null", "-"}));
   EXPECT_EQ(commands::audio_probe_arguments("/m.mp4"),
             (List{"-v", "error", "-select_streams", "a:0", "-show_entries",
-                  "stream=codec_name,channels,channel_layout,bit_rate", "-of", "json", "/m.mp4"}));
+                  "stream=codec_name,channels,channel_layout,bit_rate", "-of", "json",
+                  "-protocol_whitelist", "file", "-format_whitelist", formats, "/m.mp4"}));
   EXPECT_EQ(commands::duration_query_arguments("/m.mp4"),
             (List{"--Output=General;%Duration%", "/m.mp4"}));
 }
@@ -96,9 +101,6 @@ TEST(LiteralPathsTest, AbsolutePathsWithoutPercentStayAsTheyAre) {
     ASSERT_TRUE(argument);
     EXPECT_EQ(argument.value(), path);
   }
-  auto entry = paths.entry("/a/b:c", ".pelquin-x.jpg");
-  ASSERT_TRUE(entry);
-  EXPECT_EQ(entry.value(), "/a/b:c/.pelquin-x.jpg");
 }
 
 TEST(LiteralPathsTest, RelativePathsBecomeAbsolute) {
@@ -115,28 +117,20 @@ TEST(LiteralPathsTest, PatternsAndNamesThatAreNotUtf8AreReachedThroughAPlainLink
     SCOPED_TRACE(odd);
     TemporaryFolder folder;
     const auto file = folder.path() / (odd + ".jpg");
-    const auto sub = folder.path() / ("100" + odd);
     std::ofstream(file) << "image";
-    std::filesystem::create_directories(sub);
     std::filesystem::path link_folder;
     {
       commands::LiteralPaths paths;
       auto argument = paths.file(file);
-      auto entry = paths.entry(sub, ".pelquin-x.jpg");
-      ASSERT_TRUE(argument && entry);
-      for (const auto& given : {argument.value(), entry.value()}) {
-        EXPECT_EQ(given.find(odd), std::string::npos) << given;
-        EXPECT_EQ(given.find('%'), std::string::npos) << given;
-      }
+      ASSERT_TRUE(argument);
+      EXPECT_EQ(argument.value().find(odd), std::string::npos) << argument.value();
+      EXPECT_EQ(argument.value().find('%'), std::string::npos) << argument.value();
       EXPECT_EQ(std::filesystem::path(argument.value()).extension(), ".jpg");
       EXPECT_TRUE(std::filesystem::equivalent(argument.value(), file));
-      std::ofstream(entry.value()) << "written";
-      EXPECT_EQ(testing_support::read_text(sub / ".pelquin-x.jpg"), "written");
       link_folder = std::filesystem::path(argument.value()).parent_path();
     }
     EXPECT_FALSE(std::filesystem::exists(link_folder));
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(std::filesystem::exists(sub / ".pelquin-x.jpg"));
   }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -6,6 +7,7 @@
 
 #include "media_tree.h"
 #include "platform/files.h"
+#include "platform/open_files.h"
 
 namespace {
 
@@ -13,54 +15,80 @@ namespace fs = std::filesystem;
 using testing_support::read_text;
 using testing_support::TemporaryFolder;
 
-std::size_t entries_in(const fs::path& folder) {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
-TEST(PlatformFiles, CopyContentsFillsAnExistingFileWithTheSourceBytes) {
+TEST(OpenFiles, CopyCountsTheBytesItCopied) {
   TemporaryFolder folder;
   const auto source = folder.path() / "source.png";
-  const auto target = folder.path() / "target.jpg";
   std::string bytes(300000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
   std::ofstream(source, std::ios::binary) << bytes;
-  std::ofstream(target) << "older and longer content than nothing";
+  auto opened = platform::open_for_reading(source);
+  auto parent = platform::open_folder(folder.path());
+  ASSERT_TRUE(opened && parent);
+  auto target = platform::create_file_in(parent.value(), "target.jpg", 0600);
+  ASSERT_TRUE(target);
 
-  ASSERT_TRUE(platform::copy_contents(source, target).ok());
-  EXPECT_EQ(read_text(target), bytes);
-  EXPECT_EQ(entries_in(folder.path()), 2u);
-
-  auto missing_source = platform::copy_contents(folder.path() / "gone.png", target);
-  ASSERT_FALSE(missing_source.ok());
-  EXPECT_EQ(platform::display_text(missing_source.error()),
-            "No such file or directory (os error 2)");
-  EXPECT_EQ(platform::copy_contents(source, folder.path() / "none.jpg").error().code, ENOENT)
-      << "the target is never created";
-  fs::create_symlink(target, folder.path() / "link.jpg");
-  EXPECT_EQ(platform::copy_contents(source, folder.path() / "link.jpg").error().code, ELOOP)
-      << "a link is never written through";
+  auto copied = platform::copy_open_file(opened.value(), target.value());
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied.value(), bytes.size());
+  EXPECT_EQ(read_text(folder.path() / "target.jpg"), bytes);
 }
 
-TEST(PlatformFiles, NewFilesAndRenamesNeverReplaceAnything) {
+TEST(OpenFiles, NewFilesAndRenamesInAFolderNeverReplaceAnythingNorFollowLinks) {
   TemporaryFolder folder;
-  const auto draft = folder.path() / ".draft";
-  const auto taken = folder.path() / "taken.jpg";
-  std::ofstream(taken) << "the user's";
+  std::ofstream(folder.path() / "taken.jpg") << "the user's";
   fs::create_directory(folder.path() / "folder.jpg");
+  fs::create_symlink(folder.path() / "taken.jpg", folder.path() / "link.jpg");
+  fs::create_symlink(folder.path() / "nowhere", folder.path() / "dangling.jpg");
+  auto parent = platform::open_folder(folder.path());
+  ASSERT_TRUE(parent);
 
-  ASSERT_TRUE(platform::create_new_file(draft, 0600).ok());
-  EXPECT_EQ(fs::status(draft).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(platform::create_new_file(taken, 0600).error().code, EEXIST);
-  std::ofstream(draft) << "ours";
+  auto draft = platform::create_file_in(parent.value(), ".draft", 0600);
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(fs::status(folder.path() / ".draft").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* taken : {"taken.jpg", "link.jpg", "dangling.jpg"}) {
+    EXPECT_EQ(platform::create_file_in(parent.value(), taken, 0600).error().code, EEXIST) << taken;
+  }
+  EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));
+  std::ofstream(folder.path() / ".draft") << "ours";
 
-  EXPECT_EQ(platform::rename_without_replacing(draft, taken).error().code, EEXIST);
-  EXPECT_EQ(platform::rename_without_replacing(draft, folder.path() / "folder.jpg").error().code,
-            EEXIST);
-  EXPECT_EQ(read_text(taken), "the user's");
-  ASSERT_TRUE(platform::rename_without_replacing(draft, folder.path() / "free.jpg").ok());
+  for (const char* taken : {"taken.jpg", "folder.jpg", "link.jpg"}) {
+    EXPECT_EQ(platform::rename_in_without_replacing(parent.value(), ".draft", taken).error().code,
+              EEXIST)
+        << taken;
+  }
+  EXPECT_EQ(read_text(folder.path() / "taken.jpg"), "the user's");
+  ASSERT_TRUE(platform::rename_in_without_replacing(parent.value(), ".draft", "free.jpg"));
   EXPECT_EQ(read_text(folder.path() / "free.jpg"), "ours");
-  EXPECT_FALSE(fs::exists(draft));
+  EXPECT_FALSE(fs::exists(folder.path() / ".draft"));
+}
+
+TEST(OpenFiles, EntriesInAFolderAreOpenedWithoutFollowingLinksNorWaitingOnAFifo) {
+  TemporaryFolder folder;
+  std::ofstream(folder.path() / "file") << "bytes";
+  fs::create_directory(folder.path() / "sub");
+  fs::create_symlink(folder.path() / "file", folder.path() / "file-link");
+  fs::create_directory_symlink(folder.path() / "sub", folder.path() / "sub-link");
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+  auto parent = platform::open_folder(folder.path());
+  ASSERT_TRUE(parent);
+
+  auto file = platform::open_entry_in(parent.value(), "file");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(platform::facts_of(file.value()).value().kind, platform::FileKind::file);
+  EXPECT_EQ(platform::facts_of(file.value()).value().size, 5u);
+  auto fifo = platform::open_entry_in(parent.value(), "fifo");
+  ASSERT_TRUE(fifo) << "opened at once";
+  EXPECT_EQ(platform::facts_of(fifo.value()).value().kind, platform::FileKind::other);
+  EXPECT_EQ(platform::open_entry_in(parent.value(), "file-link").error().code, ELOOP);
+
+  EXPECT_TRUE(platform::open_folder_in(parent.value(), "sub", false));
+  EXPECT_EQ(platform::open_folder_in(parent.value(), "sub-link", false).error().code, ENOTDIR);
+  EXPECT_EQ(platform::open_folder_in(parent.value(), "sub-link", true).error().code, ENOTDIR);
+  EXPECT_EQ(platform::open_folder_in(parent.value(), "file", true).error().code, ENOTDIR);
+  EXPECT_EQ(platform::open_folder_in(parent.value(), "new", false).error().code, ENOENT);
+  EXPECT_TRUE(platform::open_folder_in(parent.value(), "new", true));
+  EXPECT_TRUE(fs::is_directory(folder.path() / "new"));
 }
 
 TEST(PlatformFiles, CreateDirectoriesMakesEveryMissingParent) {

@@ -111,6 +111,25 @@ TEST(ProcessTest, DescriptorsOfTheAppDoNotReachTheChild) {
   EXPECT_EQ(output.standard_output.find("100"), std::string::npos) << output.standard_output;
 }
 
+TEST(ProcessTest, OnlyTheKeptDescriptorsReachTheChildUnderTheirNumbers) {
+  TemporaryFolder folder;
+  std::ofstream(folder.path() / "kept") << "kept bytes";
+  std::ofstream(folder.path() / "other") << "other bytes";
+  const int kept = open((folder.path() / "kept").c_str(), O_RDONLY | O_CLOEXEC);
+  const int other = open((folder.path() / "other").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(kept, 3);
+  ASSERT_GE(other, 3);
+  auto options = program("/bin/sh", {"-c", "cat /proc/self/fd/$0; cat /proc/self/fd/$1",
+                                     std::to_string(kept), std::to_string(other)});
+  options.kept_descriptors = {kept};
+  auto output = run(std::move(options));
+  EXPECT_EQ(fcntl(kept, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "only the child's copy is kept";
+  close(kept);
+  close(other);
+  EXPECT_EQ(output.standard_output, "kept bytes");
+  EXPECT_NE(output.standard_error.find("No such file"), std::string::npos) << output.standard_error;
+}
+
 TEST(ProcessTest, AProgramThatCannotStartIsAnOsError) {
   TemporaryFolder folder;
   auto missing = platform::Child::spawn(program((folder.path() / "missing").native(), {}));

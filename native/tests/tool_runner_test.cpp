@@ -36,7 +36,7 @@ class ToolRunnerTest : public ::testing::Test {
  protected:
   base::Result<void, commands::CompressionError> run(std::vector<std::string> arguments = {"-i",
                                                                                            "in"}) {
-    return commands::run_ffmpeg(tools_.window(), std::move(arguments), stop_);
+    return commands::run_ffmpeg(tools_.window(), std::move(arguments), {}, stop_);
   }
 
   // Runs with stdout captured; returns what the runner wrote there.
@@ -61,7 +61,7 @@ TEST_F(ToolRunnerTest, AnUnresolvablePathIsACommandFailureAndStartsNothing) {
   auto path = commands::resolve_ffmpeg_path(window);
   ASSERT_FALSE(path);
   EXPECT_EQ(path.error(), "Failed to resolve ffmpeg path: No such file or directory (os error 2)");
-  auto result = commands::run_ffmpeg(window, {"-i", "in"}, stop_);
+  auto result = commands::run_ffmpeg(window, {"-i", "in"}, {}, stop_);
   EXPECT_EQ(failure_text(result),
             "Failed to resolve ffmpeg path: No such file or directory (os error 2)");
 }

@@ -60,16 +60,15 @@ void read_first_stream(const std::string& probe_output, AudioDiagnostics& diagno
   }
 }
 
-// Runs a tool on one media file to its end, both streams captured; nothing when it cannot run.
+// Runs a tool on one opened media file to its end, both streams captured; nothing when it cannot
+// run.
 std::optional<platform::Output> run_on(const std::filesystem::path& program,
-                                       const std::filesystem::path& media,
+                                       const platform::OpenFile& media,
                                        std::vector<std::string> (*arguments)(std::string)) {
-  LiteralPaths paths;
-  auto media_argument = paths.file(media);
-  if (!media_argument) return std::nullopt;
   platform::SpawnOptions run;
   run.program = program;
-  run.arguments = arguments(std::move(media_argument).value());
+  run.arguments = arguments(media.child_path());
+  run.kept_descriptors = {media.fd()};
   auto output = platform::run_to_end(std::move(run));
   if (!output) return std::nullopt;
   return std::move(output).value();
@@ -77,23 +76,23 @@ std::optional<platform::Output> run_on(const std::filesystem::path& program,
 
 }  // namespace
 
-AudioDiagnostics probe_audio(const shell::WindowHandle& window,
-                             const std::filesystem::path& input) {
+AudioDiagnostics probe_audio(const shell::WindowHandle& window, const std::filesystem::path& input,
+                             const platform::OpenFile& source) {
   AudioDiagnostics diagnostics;
   diagnostics.source_container = source_container(input);
   if (auto ffmpeg = resolve_ffmpeg_path(window)) {
     std::filesystem::path ffprobe = ffmpeg.value().replace_filename("ffprobe.exe");
-    if (auto probe = run_on(ffprobe, input, audio_probe_arguments)) {
+    if (auto probe = run_on(ffprobe, source, audio_probe_arguments)) {
       read_first_stream(probe->standard_output, diagnostics);
     }
   }
-  VolumeLevels levels = detect_volume(window, input);
+  VolumeLevels levels = detect_volume(window, source);
   diagnostics.input_mean_volume_db = levels.mean_volume_db;
   diagnostics.input_max_volume_db = levels.max_volume_db;
   return diagnostics;
 }
 
-VolumeLevels detect_volume(const shell::WindowHandle& window, const std::filesystem::path& media) {
+VolumeLevels detect_volume(const shell::WindowHandle& window, const platform::OpenFile& media) {
   auto ffmpeg = resolve_ffmpeg_path(window);
   if (!ffmpeg) return {};
   auto measurement = run_on(ffmpeg.value(), media, volume_measurement_arguments);

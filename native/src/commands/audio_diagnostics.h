@@ -5,18 +5,21 @@
 #include <string_view>
 
 #include "commands/records.h"
+#include "platform/open_files.h"
 #include "shell/core/window.h"
 
 namespace commands {
 
-// The input side of a video's audio findings: the container from the extension, the first audio
-// stream's codec, channels, layout and bit rate from ffprobe (found beside ffmpeg), and the
-// loudness of the first minute. Cannot fail: what cannot be learned stays absent.
-AudioDiagnostics probe_audio(const shell::WindowHandle& window, const std::filesystem::path& input);
+// The input side of a video's audio findings: the container from the input path's extension, the
+// first audio stream's codec, channels, layout and bit rate from ffprobe (found beside ffmpeg),
+// and the loudness of the first minute, both read from the opened source. Cannot fail: what
+// cannot be learned stays absent.
+AudioDiagnostics probe_audio(const shell::WindowHandle& window, const std::filesystem::path& input,
+                             const platform::OpenFile& source);
 
-// The mean and maximum volume of the media's first 60 seconds of audio, by ffmpeg's
+// The mean and maximum volume of the opened media's first 60 seconds of audio, by ffmpeg's
 // volumedetect filter; a level the run does not report is absent.
-VolumeLevels detect_volume(const shell::WindowHandle& window, const std::filesystem::path& media);
+VolumeLevels detect_volume(const shell::WindowHandle& window, const platform::OpenFile& media);
 
 // The number that follows the key in the first line holding it ("mean_volume: -20.5 dB" gives
 // -20.5); absent when no line holds the key or no number is its first word.

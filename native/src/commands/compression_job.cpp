@@ -13,7 +13,8 @@
 #include "commands/job_state.h"
 #include "commands/json_writer.h"
 #include "commands/output_files.h"
-#include "platform/files.h"
+#include "commands/source_files.h"
+#include "platform/open_files.h"
 #include "platform/utf8.h"
 
 namespace commands {
@@ -44,60 +45,76 @@ base::Result<void> emit_progress(const shell::WindowHandle& window, const JobFil
   return window->emit("compression:progress", std::move(payload));
 }
 
-using StepResult = base::Result<std::string, CompressionError>;
+using StepResult = base::Result<LandedOutput, CompressionError>;
 
-StepResult copy_unchanged(const JobFile& file, CompressionSummary& summary) {
-  StepResult copied =
-      write_output(file.input_path, file.output_path, [&](const OutputDraft& draft) {
-        auto contents = platform::copy_contents(file.input_path, draft.path());
-        return contents ? base::Result<void, CompressionError>() : io_failure(contents.error());
+// Counts the bytes it copied: the source may have changed since the job was prepared.
+StepResult copy_unchanged(const platform::OpenFile& source, const OutputTarget& target,
+                          CompressionSummary& summary) {
+  std::uint64_t copied_bytes = 0;
+  StepResult copied = write_output(
+      target, source, [&](const OutputDraft& draft) -> base::Result<void, CompressionError> {
+        auto copied_now = platform::copy_open_file(source, draft.file());
+        if (!copied_now) return io_failure(copied_now.error());
+        copied_bytes = copied_now.value();
+        return {};
       });
   if (copied) {
     ++summary.copied_files;
-    summary.copied_files_size += file.input_size;
+    summary.copied_files_size += copied_bytes;
   }
   return copied;
 }
 
-// The audio is measured before the encoding and, when it succeeded, after it; the video's record
-// is kept either way.
+// The audio is measured before the encoding and, when it succeeded, after it, on the landed
+// output; the video's record is kept either way.
 StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
+                        const platform::OpenFile& source, const OutputTarget& target,
                         CompressionSummary& summary) {
-  AudioDiagnostics diagnostics = probe_audio(window, file.input_path);
-  StepResult encoded =
-      compress_video(window, file.input_path, file.output_path, compression_cancel_requested);
+  AudioDiagnostics diagnostics = probe_audio(window, file.input_path, source);
+  StepResult encoded = compress_video(window, source, target, compression_cancel_requested);
   if (encoded) {
     ++summary.compressed_videos;
-    complete_audio_diagnostics(diagnostics, detect_volume(window, encoded.value()));
+    complete_audio_diagnostics(diagnostics, detect_volume(window, encoded.value().file));
   }
   summary.video_audio_diagnostics.push_back(std::move(diagnostics));
   return encoded;
 }
 
-StepResult encode_image(const shell::WindowHandle& window, const JobFile& file,
-                        CompressionSummary& summary) {
-  StepResult encoded =
-      compress_image(window, file.input_path, file.output_path, compression_cancel_requested);
+StepResult encode_image(const shell::WindowHandle& window, const platform::OpenFile& source,
+                        const OutputTarget& target, CompressionSummary& summary) {
+  StepResult encoded = compress_image(window, source, target, compression_cancel_requested);
   if (encoded) ++summary.compressed_images;
   return encoded;
 }
 
 StepResult encode(const shell::WindowHandle& window, const JobFile& file,
+                  const platform::OpenFile& source, const OutputTarget& target,
                   CompressionSummary& summary) {
-  StepResult encoded =
-      file.is_video ? encode_video(window, file, summary) : encode_image(window, file, summary);
+  StepResult encoded = file.is_video ? encode_video(window, file, source, target, summary)
+                                     : encode_image(window, source, target, summary);
   if (!encoded) return encoded;
   // An output whose size cannot be read stays counted but adds to neither size.
-  if (auto written = platform::metadata(encoded.value())) {
+  if (auto written = platform::facts_of(encoded.value().file)) {
     summary.original_size += file.input_size;
     summary.compressed_size += written.value().size;
   }
   return encoded;
 }
 
+// The source is opened once, when its step begins; the step and its tools read only that file.
+StepResult run_step(const shell::WindowHandle& window, const PendingJob& job, const JobFile& file,
+                    CompressionSummary& summary) {
+  auto source = open_source(job.scanned_root, file.input_path);
+  if (!source) return base::fail(std::move(source).error());
+  const OutputTarget target{job.output_folder, file.output_path, job.scanned_root.empty()};
+  return file.copy_only ? copy_unchanged(source.value(), target, summary)
+                        : encode(window, file, source.value(), target, summary);
+}
+
 // Every file of the job ends in the output or in the failed list.
-void process(const shell::WindowHandle& window, const JobFile& file, CompressionSummary& summary) {
-  StepResult done = file.copy_only ? copy_unchanged(file, summary) : encode(window, file, summary);
+void process(const shell::WindowHandle& window, const PendingJob& job, const JobFile& file,
+             CompressionSummary& summary) {
+  StepResult done = run_step(window, job, file, summary);
   if (done) return;
   print_error_line("Failed to compress " + platform::utf8_lossy(file.input_path) + ": " +
                    debug_compression_error(done.error()));
@@ -127,7 +144,8 @@ base::Result<CompressionSummary> compression_job(const shell::WindowHandle& wind
   const std::optional<PendingJob> job = pending_job().copy();
   if (!job) return base::fail(std::string("No files selected for compression"));
 
-  if (auto created = platform::create_directories(job->output_folder); !created) {
+  if (auto created = create_output_folder(job->output_folder, job->scanned_root.empty());
+      !created) {
     return base::fail(platform::display_text(created.error()));
   }
   print_line("Created Output folder: " + job->output_folder);
@@ -146,7 +164,7 @@ base::Result<CompressionSummary> compression_job(const shell::WindowHandle& wind
       return base::fail(std::move(emitted).error());
     }
     print_line("Compressing  - " + platform::utf8_lossy(file.input_path));
-    process(window, file, summary);
+    process(window, *job, file, summary);
   }
   return finish(std::move(summary), start, false);
 }

@@ -47,40 +47,33 @@ std::vector<std::string> encoding_arguments(Media media, const CompressionSettin
                                   video_preset(settings.speed), std::move(output));
 }
 
-base::Result<std::string, CompressionError> compress(Media media, const shell::WindowHandle& window,
-                                                     const std::string& input_path,
-                                                     const std::string& output_path,
-                                                     const std::atomic<bool>& stop_requested) {
+base::Result<LandedOutput, CompressionError> compress(Media media,
+                                                      const shell::WindowHandle& window,
+                                                      const platform::OpenFile& source,
+                                                      const OutputTarget& target,
+                                                      const std::atomic<bool>& stop_requested) {
   return write_output(
-      input_path, output_path,
-      [&](const OutputDraft& draft) -> base::Result<void, CompressionError> {
-        LiteralPaths paths;
-        auto input_argument = paths.file(input_path);
-        if (!input_argument) return io_failure(input_argument.error());
-        auto output_argument =
-            paths.entry(draft.path().parent_path(), draft.path().filename().native());
-        if (!output_argument) return io_failure(output_argument.error());
+      target, source, [&](const OutputDraft& draft) -> base::Result<void, CompressionError> {
         return current_settings().with_lock([&](CompressionSettings& settings) {
-          return run_ffmpeg(window,
-                            encoding_arguments(media, settings, std::move(input_argument).value(),
-                                               std::move(output_argument).value()),
-                            stop_requested);
+          return run_ffmpeg(
+              window, encoding_arguments(media, settings, source.child_path(), draft.child_path()),
+              {source.fd(), draft.folder_descriptor()}, stop_requested);
         });
       });
 }
 
 }  // namespace
 
-base::Result<std::string, CompressionError> compress_image(
-    const shell::WindowHandle& window, const std::string& input_path,
-    const std::string& output_path, const std::atomic<bool>& stop_requested) {
-  return compress(Media::image, window, input_path, output_path, stop_requested);
+base::Result<LandedOutput, CompressionError> compress_image(
+    const shell::WindowHandle& window, const platform::OpenFile& source, const OutputTarget& target,
+    const std::atomic<bool>& stop_requested) {
+  return compress(Media::image, window, source, target, stop_requested);
 }
 
-base::Result<std::string, CompressionError> compress_video(
-    const shell::WindowHandle& window, const std::string& input_path,
-    const std::string& output_path, const std::atomic<bool>& stop_requested) {
-  return compress(Media::video, window, input_path, output_path, stop_requested);
+base::Result<LandedOutput, CompressionError> compress_video(
+    const shell::WindowHandle& window, const platform::OpenFile& source, const OutputTarget& target,
+    const std::atomic<bool>& stop_requested) {
+  return compress(Media::video, window, source, target, stop_requested);
 }
 
 }  // namespace commands

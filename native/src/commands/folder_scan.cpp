@@ -129,7 +129,7 @@ base::Result<ScanSummary> scan_folder_job(const shell::WindowHandle& window,
   if (!summary) return base::fail(platform::display_text(summary.error()));
   if (stop_requested(scan_cancel_requested)) return summary.value();
 
-  pending_job().replace(PendingJob{std::move(output_folder).value(), std::move(files)});
+  pending_job().replace(PendingJob{std::move(output_folder).value(), std::move(files), root_text});
   return summary.value();
 }
 

@@ -24,7 +24,7 @@ base::Result<std::filesystem::path, platform::OsError> absolute_path(
   return absolute;
 }
 
-// "%" reads as an image-sequence pattern to ffmpeg; names that are not UTF-8 confuse mediainfo.
+// "%" reads as a pattern to mediainfo, and names that are not UTF-8 confuse it.
 bool needs_plain_name(const std::filesystem::path& path) {
   return path.native().find('%') != std::string::npos || !platform::is_valid_utf8(path.native());
 }
@@ -125,38 +125,91 @@ std::string plain_extension(const std::filesystem::path& path) {
   return plain ? extension : "";
 }
 
+// The whitelists are input options: they come before the input they restrict.
 std::vector<std::string> image_encoding_arguments(std::string input, std::string quality,
                                                   std::string filter, std::string output) {
-  return {"-i",  std::move(input),  "-q:v", std::move(quality),
-          "-vf", std::move(filter), "-y",   std::move(output)};
+  return {"-protocol_whitelist",
+          std::string(INPUT_PROTOCOLS),
+          "-format_whitelist",
+          std::string(INPUT_FORMATS),
+          "-i",
+          std::move(input),
+          "-q:v",
+          std::move(quality),
+          "-vf",
+          std::move(filter),
+          "-y",
+          std::move(output)};
 }
 
 std::vector<std::string> video_encoding_arguments(std::string input, std::string crf,
                                                   std::string filter, std::string preset,
                                                   std::string output) {
-  return {"-i",        std::move(input),
-          "-c:v",      "libx264",
-          "-pix_fmt",  "yuv420p",
-          "-crf",      std::move(crf),
-          "-vf",       std::move(filter),
-          "-c:a",      "aac",
-          "-b:a",      "128k",
-          "-ac",       "2",
-          "-preset",   std::move(preset),
-          "-threads",  "0",
-          "-movflags", "+faststart",
-          "-y",        std::move(output)};
+  return {"-protocol_whitelist",
+          std::string(INPUT_PROTOCOLS),
+          "-format_whitelist",
+          std::string(INPUT_FORMATS),
+          "-i",
+          std::move(input),
+          "-c:v",
+          "libx264",
+          "-pix_fmt",
+          "yuv420p",
+          "-crf",
+          std::move(crf),
+          "-vf",
+          std::move(filter),
+          "-c:a",
+          "aac",
+          "-b:a",
+          "128k",
+          "-ac",
+          "2",
+          "-preset",
+          std::move(preset),
+          "-threads",
+          "0",
+          "-movflags",
+          "+faststart",
+          "-y",
+          std::move(output)};
 }
 
 std::vector<std::string> volume_measurement_arguments(std::string media) {
-  return {"-hide_banner", "-nostats", "-t",  "60",           "-i", std::move(media), "-vn",
-          "-sn",          "-dn",      "-af", "volumedetect", "-f", "null",           "-"};
+  return {"-hide_banner",
+          "-nostats",
+          "-t",
+          "60",
+          "-protocol_whitelist",
+          std::string(INPUT_PROTOCOLS),
+          "-format_whitelist",
+          std::string(INPUT_FORMATS),
+          "-i",
+          std::move(media),
+          "-vn",
+          "-sn",
+          "-dn",
+          "-af",
+          "volumedetect",
+          "-f",
+          "null",
+          "-"};
 }
 
 std::vector<std::string> audio_probe_arguments(std::string input) {
-  return {"-v",  "error",         "-select_streams",
-          "a:0", "-show_entries", "stream=codec_name,channels,channel_layout,bit_rate",
-          "-of", "json",          std::move(input)};
+  return {"-v",
+          "error",
+          "-select_streams",
+          "a:0",
+          "-show_entries",
+          "stream=codec_name,channels,channel_layout,bit_rate",
+          "-of",
+          "json",
+          "-protocol_whitelist",
+          std::string(INPUT_PROTOCOLS),
+          "-format_whitelist",
+          std::string(INPUT_FORMATS),
+          std::move(input)};
 }
 
 std::vector<std::string> duration_query_arguments(std::string media) {
@@ -167,33 +220,17 @@ base::Result<std::string, platform::OsError> LiteralPaths::file(const std::files
   auto absolute = absolute_path(path);
   if (!absolute) return base::fail(absolute.error());
   if (!needs_plain_name(absolute.value())) return absolute.value().native();
-  std::string name = "input-" + std::to_string(link_count_) + plain_extension(absolute.value());
-  auto link = link_to(absolute.value(), name);
-  if (!link) return base::fail(link.error());
-  return link.value().native();
-}
-
-base::Result<std::string, platform::OsError> LiteralPaths::entry(
-    const std::filesystem::path& folder, const std::string& name) {
-  auto absolute = absolute_path(folder);
-  if (!absolute) return base::fail(absolute.error());
-  if (!needs_plain_name(absolute.value())) return (absolute.value() / name).native();
-  auto link = link_to(absolute.value(), "folder-" + std::to_string(link_count_));
-  if (!link) return base::fail(link.error());
-  return (link.value() / name).native();
-}
-
-base::Result<std::filesystem::path, platform::OsError> LiteralPaths::link_to(
-    const std::filesystem::path& target, const std::string& link_name) {
   if (!links_) {
     auto folder = platform::create_temporary_folder("pelquin-");
     if (!folder) return base::fail(folder.error());
     links_.emplace(std::move(folder).value());
   }
-  std::filesystem::path link = links_->path() / link_name;
-  ++link_count_;
-  if (symlink(target.c_str(), link.c_str()) != 0) return base::fail(platform::last_os_error());
-  return link;
+  std::filesystem::path link = links_->path() / ("input-" + std::to_string(link_count_++) +
+                                                 plain_extension(absolute.value()));
+  if (symlink(absolute.value().c_str(), link.c_str()) != 0) {
+    return base::fail(platform::last_os_error());
+  }
+  return link.native();
 }
 
 std::optional<double> get_media_duration(const shell::WindowHandle& window,

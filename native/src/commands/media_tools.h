@@ -22,6 +22,14 @@ static_assert(REDUCED_SCALE_FILTER.size() == 219);
 // The scale filter of size "original": the input's dimensions.
 inline constexpr std::string_view ORIGINAL_SCALE_FILTER = "scale=-1:-1";
 
+// What ffmpeg and ffprobe may read of an input: the file protocol only, and only the demuxers of
+// the supported containers (mp4 and mov, avi, mpg and mpeg, mkv and webm) and images (jpg, png
+// and animated png, webp), so that no playlist, list or other reference is followed. Inputs are
+// named /proc/self/fd/N, without an extension, so images are recognised by their contents.
+inline constexpr std::string_view INPUT_PROTOCOLS = "file";
+inline constexpr std::string_view INPUT_FORMATS =
+    "mov,avi,mpeg,mpegvideo,mpegts,matroska,jpeg_pipe,png_pipe,apng,webp_pipe";
+
 // The argument lists of the tools, without the program. run_ffmpeg appends "-loglevel" "error"
 // to the two encodings itself.
 std::vector<std::string> image_encoding_arguments(std::string input, std::string quality,
@@ -33,24 +41,15 @@ std::vector<std::string> volume_measurement_arguments(std::string media);
 std::vector<std::string> audio_probe_arguments(std::string input);
 std::vector<std::string> duration_query_arguments(std::string media);
 
-// Paths as the tools read them literally. A path is made absolute, so that no name can read as
-// an option ("-x"), standard input ("-") or a protocol ("a:b", "file:c"). A path that still
-// holds "%", which ffmpeg reads as an image-sequence pattern, or bytes that are not UTF-8, is
-// reached through a link with a plain name in a private temporary folder, which goes away with
-// this object.
+// Paths as mediainfo reads them literally. A path is made absolute, so that no name can read as
+// an option. A path that holds "%" or bytes that are not UTF-8 is reached through a link with a
+// plain name in a private temporary folder, which goes away with this object.
 class LiteralPaths {
  public:
   // The argument that names this file.
   base::Result<std::string, platform::OsError> file(const std::filesystem::path& path);
 
-  // The argument that names `name` (plain characters only) inside this folder.
-  base::Result<std::string, platform::OsError> entry(const std::filesystem::path& folder,
-                                                     const std::string& name);
-
  private:
-  base::Result<std::filesystem::path, platform::OsError> link_to(
-      const std::filesystem::path& target, const std::string& link_name);
-
   std::optional<platform::TemporaryPath> links_;
   int link_count_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "commands/media_classification.h"
 #include "commands/media_tools.h"
 #include "commands/output_names.h"
 #include "platform/files.h"
@@ -16,59 +17,155 @@ constexpr unsigned OWNER_ONLY = 0600;
 constexpr unsigned READ_WRITE_BITS = 0666;
 constexpr int DRAFT_NAME_TRIES = 100;
 
-std::string random_draft_name(const std::filesystem::path& output) {
+std::string random_draft_name(const std::string& output_path) {
   static constexpr std::string_view ALPHABET = "0123456789abcdefghijklmnopqrstuvwxyz";
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, ALPHABET.size() - 1);
   std::string name = ".pelquin-";
   for (int i = 0; i < 12; ++i) name += ALPHABET[pick(random)];
-  return name + plain_extension(output);
+  return name + plain_extension(output_path);
+}
+
+std::string_view without_trailing_separators(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+// The text of the folder that holds the path's final name.
+std::string folder_text(std::string_view path) {
+  return std::string(
+      without_trailing_separators(path.substr(0, path.size() - final_name(path).size())));
+}
+
+base::Failure<CompressionError> not_a_folder(const std::string& folder) {
+  return base::fail(
+      CompressionError{CommandFailed{"Not a folder reached without links: " + folder}});
+}
+
+// A link or a file where a folder should be.
+bool is_displaced(const platform::OsError& error) {
+  return error.code == ELOOP || error.code == ENOTDIR;
+}
+
+// The output folder itself, made when it is missing.
+base::Result<platform::OpenFile, platform::OsError> enter_output_folder(std::string_view folder,
+                                                                        bool followed) {
+  if (followed || folder == "/") {
+    if (auto made = platform::create_directories(std::string(folder)); !made) {
+      return base::fail(made.error());
+    }
+    return platform::open_folder(std::string(folder));
+  }
+  auto parent = platform::open_folder(folder_text(folder));
+  if (!parent) return base::fail(parent.error());
+  return platform::open_folder_in(parent.value(), std::string(final_name(folder)), true);
+}
+
+base::Result<platform::OpenFile, CompressionError> open_output_place(const OutputTarget& target) {
+  const std::string folder(without_trailing_separators(target.output_folder));
+  auto names = names_below(folder, target.output_path);
+  if (!names) return io_failure(platform::OsError{EINVAL});
+  auto entered = enter_output_folder(folder, target.output_folder_followed);
+  if (!entered) {
+    return is_displaced(entered.error()) ? not_a_folder(folder) : io_failure(entered.error());
+  }
+  platform::OpenFile current = std::move(entered).value();
+  std::string current_text = folder;
+  for (std::size_t i = 0; i + 1 < names->size(); ++i) {
+    current_text = join_path_text(current_text, (*names)[i]);
+    auto next = platform::open_folder_in(current, (*names)[i], true);
+    if (!next) {
+      return is_displaced(next.error()) ? not_a_folder(current_text) : io_failure(next.error());
+    }
+    current = std::move(next).value();
+  }
+  return current;
 }
 
 }  // namespace
 
-base::Result<OutputDraft, platform::OsError> OutputDraft::create(
-    const std::filesystem::path& folder, const std::filesystem::path& output) {
+base::Result<void, platform::OsError> create_output_folder(const std::string& output_folder,
+                                                           bool followed) {
+  const std::string_view folder = without_trailing_separators(output_folder);
+  // A folder the user chose is reached following links; one the app named is entered without.
+  if (followed || folder == "/") return platform::create_directories(std::string(folder));
+  if (auto parent = platform::create_directories(folder_text(folder)); !parent) return parent;
+  auto entered = enter_output_folder(folder, false);
+  if (!entered && !is_displaced(entered.error())) return base::fail(entered.error());
+  return {};
+}
+
+OutputDraft::OutputDraft(platform::OpenFile folder, platform::OpenFile file, std::string name,
+                         std::string path_text)
+    : folder_(std::move(folder)),
+      file_(std::move(file)),
+      name_(std::move(name)),
+      exit_removal_(std::move(path_text)) {}
+
+OutputDraft::OutputDraft(OutputDraft&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      file_(std::move(other.file_)),
+      name_(std::move(other.name_)),
+      exit_removal_(std::move(other.exit_removal_)),
+      pending_(std::exchange(other.pending_, false)) {}
+
+// Removed inside the opened folder, wherever that folder is now.
+OutputDraft::~OutputDraft() {
+  if (pending_) (void)platform::remove_file_in(folder_, name_);
+  exit_removal_.keep();
+}
+
+base::Result<OutputDraft, platform::OsError> OutputDraft::create(platform::OpenFile folder,
+                                                                 const std::string& output_path) {
   for (int attempt = 0; attempt < DRAFT_NAME_TRIES; ++attempt) {
-    std::filesystem::path draft = folder / random_draft_name(output);
-    auto created = platform::create_new_file(draft, OWNER_ONLY);
-    if (created) return OutputDraft(platform::TemporaryPath(std::move(draft)));
+    std::string name = random_draft_name(output_path);
+    auto created = platform::create_file_in(folder, name, OWNER_ONLY);
+    if (created) {
+      std::string path_text = join_path_text(folder_text(output_path), name);
+      return OutputDraft(std::move(folder), std::move(created).value(), std::move(name),
+                         std::move(path_text));
+    }
     if (created.error().code != EEXIST) return base::fail(created.error());
   }
   return base::fail(platform::OsError{EEXIST});
 }
 
-base::Result<std::string, platform::OsError> OutputDraft::land(const std::string& source_path,
-                                                               const std::string& output_path) {
-  if (auto source = platform::metadata(source_path)) {
-    auto narrowed = platform::set_permissions(path(), source.value().permissions & READ_WRITE_BITS);
+std::string OutputDraft::child_path() const { return folder_.child_path() + "/" + name_; }
+
+base::Result<OutputDraft::Landed, platform::OsError> OutputDraft::land(
+    std::optional<unsigned> source_permissions, const std::string& output_path) {
+  // The draft as it is now under its name: a tool may have put a new file there.
+  auto written = platform::open_entry_in(folder_, name_);
+  if (!written) return base::fail(written.error());
+  if (source_permissions) {
+    auto narrowed =
+        platform::set_permissions(written.value(), *source_permissions & READ_WRITE_BITS);
     if (!narrowed) return base::fail(narrowed.error());
   }
   for (unsigned n = 0; n < MAX_NAME_TRIES; ++n) {
     std::string candidate = n == 0 ? output_path : numbered_path(output_path, n);
-    auto moved = platform::rename_without_replacing(path(), candidate);
+    auto moved =
+        platform::rename_in_without_replacing(folder_, name_, std::string(final_name(candidate)));
     if (moved) {
-      file_.keep();
-      return candidate;
+      pending_ = false;
+      return Landed{std::move(candidate), std::move(written).value()};
     }
     if (moved.error().code != EEXIST) return base::fail(moved.error());
   }
   return base::fail(platform::OsError{EEXIST});
 }
 
-base::Result<std::string, CompressionError> write_output(
-    const std::string& source_path, const std::string& output_path,
+base::Result<LandedOutput, CompressionError> write_output(
+    const OutputTarget& target, const platform::OpenFile& source,
     const std::function<base::Result<void, CompressionError>(const OutputDraft&)>& write) {
-  const std::filesystem::path output(output_path);
-  const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
-  if (output.has_parent_path()) {
-    auto created = platform::create_directories(folder);
-    if (!created) return io_failure(created.error());
-  }
-  auto draft = OutputDraft::create(folder, output);
+  auto folder = open_output_place(target);
+  if (!folder) return base::fail(std::move(folder).error());
+  auto draft = OutputDraft::create(std::move(folder).value(), target.output_path);
   if (!draft) return io_failure(draft.error());
   if (auto written = write(draft.value()); !written) return base::fail(std::move(written).error());
-  auto landed = draft.value().land(source_path, output_path);
+  std::optional<unsigned> permissions;
+  if (auto facts = platform::facts_of(source)) permissions = facts.value().permissions;
+  auto landed = draft.value().land(permissions, target.output_path);
   if (!landed) return io_failure(landed.error());
   return std::move(landed).value();
 }

@@ -1,43 +1,80 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
 #include "commands/records.h"
+#include "platform/open_files.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
 
 namespace commands {
 
-// The hidden file beside an output in which the output is written first: ".pelquin-", twelve
-// random letters or digits and the output's extension, created empty and readable by its owner
-// only. Removed when it goes away unless it has landed.
-class OutputDraft {
- public:
-  static base::Result<OutputDraft, platform::OsError> create(const std::filesystem::path& folder,
-                                                             const std::filesystem::path& output);
-
-  const std::filesystem::path& path() const { return file_.path(); }
-
-  // Gives the draft the read and write bits of the source (it stays owner-only when they cannot
-  // be read) and moves it to the output path, or to the first free "stem(n).ext" beside it when
-  // that name is taken. Nothing is ever replaced. Answers the path it landed at.
-  base::Result<std::string, platform::OsError> land(const std::string& source_path,
-                                                    const std::string& output_path);
-
- private:
-  explicit OutputDraft(platform::TemporaryPath file) : file_(std::move(file)) {}
-
-  platform::TemporaryPath file_;
+// Where one output of a job goes. The output folder's parent is reached following links; the
+// output folder itself (unless `output_folder_followed`) and every folder below it are created
+// and entered one name at a time without following links.
+struct OutputTarget {
+  std::string output_folder;
+  std::string output_path;  // below output_folder
+  bool output_folder_followed = false;
 };
 
-// Writes one output of a job: creates the output's folder, lets `write` fill a draft beside the
-// output, and lands the draft. Answers the path the output landed at; on any failure nothing is
-// left behind.
-base::Result<std::string, CompressionError> write_output(
-    const std::string& source_path, const std::string& output_path,
+// Creates the job's output folder where it is missing, and its parents, without following a link
+// at its own name. A link or a file already there is no error here: the outputs that would go
+// there fail one by one.
+base::Result<void, platform::OsError> create_output_folder(const std::string& output_folder,
+                                                           bool followed);
+
+// The hidden file in which an output is written first, in the output's opened folder:
+// ".pelquin-", twelve random letters or digits and the output's extension, created empty and
+// readable by its owner only. Removed when it goes away unless it has landed.
+class OutputDraft {
+ public:
+  static base::Result<OutputDraft, platform::OsError> create(platform::OpenFile folder,
+                                                             const std::string& output_path);
+  OutputDraft(OutputDraft&& other) noexcept;
+  OutputDraft& operator=(OutputDraft&&) = delete;
+  ~OutputDraft();
+
+  // The draft, open for reading and writing.
+  const platform::OpenFile& file() const { return file_; }
+  // The folder's descriptor, which a child keeps to write the draft by child_path().
+  int folder_descriptor() const { return folder_.fd(); }
+  // The draft's name inside the opened folder for a child that keeps folder_descriptor().
+  std::string child_path() const;
+
+  // Gives the draft the source's read and write bits (it stays owner-only when they are
+  // unknown) and renames it to the output's name, or to the first free "stem(n).ext" beside it
+  // when that name is taken. Nothing is ever replaced. Answers the path it landed at and the
+  // landed file, opened for reading.
+  struct Landed {
+    std::string path;
+    platform::OpenFile file;
+  };
+  base::Result<Landed, platform::OsError> land(std::optional<unsigned> source_permissions,
+                                               const std::string& output_path);
+
+ private:
+  OutputDraft(platform::OpenFile folder, platform::OpenFile file, std::string name,
+              std::string path_text);
+
+  platform::OpenFile folder_;
+  platform::OpenFile file_;
+  std::string name_;
+  platform::TemporaryPath exit_removal_;
+  bool pending_ = true;
+};
+
+using LandedOutput = OutputDraft::Landed;
+
+// Writes one output of a job: opens the output's folder (see OutputTarget; a link or a file in
+// place of one fails with "Not a folder reached without links: " and that folder's path), lets
+// `write` fill a draft there, and lands the draft with the source's read and write bits. On any
+// failure nothing is left behind.
+base::Result<LandedOutput, CompressionError> write_output(
+    const OutputTarget& target, const platform::OpenFile& source,
     const std::function<base::Result<void, CompressionError>(const OutputDraft&)>& write);
 
 }  // namespace commands

@@ -40,4 +40,27 @@ std::string join_path_text(std::string_view folder, std::string_view name) {
   return joined;
 }
 
+std::optional<std::vector<std::string>> names_below(std::string_view folder,
+                                                    std::string_view path) {
+  if (!folder.ends_with('/')) {
+    if (!path.starts_with(folder) || path.size() <= folder.size() || path[folder.size()] != '/') {
+      return std::nullopt;
+    }
+    path.remove_prefix(folder.size() + 1);
+  } else {
+    if (!path.starts_with(folder)) return std::nullopt;
+    path.remove_prefix(folder.size());
+  }
+  std::vector<std::string> names;
+  for (std::size_t slash; (slash = path.find('/')) != std::string_view::npos;) {
+    names.emplace_back(path.substr(0, slash));
+    path.remove_prefix(slash + 1);
+  }
+  names.emplace_back(path);
+  for (const auto& name : names) {
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+  }
+  return names;
+}
+
 }  // namespace commands

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace commands {
 
@@ -23,5 +25,9 @@ std::string numbered_path(std::string_view path, unsigned n);
 
 // The folder text and a name joined by "/", unless the folder is empty or already ends with one.
 std::string join_path_text(std::string_view folder, std::string_view name);
+
+// The names of a path below a folder ("/a/b/c.jpg" below "/a" gives "b", "c.jpg"), or nothing
+// when the path does not lie below it.
+std::optional<std::vector<std::string>> names_below(std::string_view folder, std::string_view path);
 
 }  // namespace commands

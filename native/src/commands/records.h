@@ -34,10 +34,13 @@ struct JobFile {
   bool operator==(const JobFile&) const = default;
 };
 
-// A prepared job: the folder that receives the outputs and the files in processing order.
+// A prepared job: the folder that receives the outputs and the files in processing order. A job
+// of the folder road names the scanned folder, below which its sources are reached without
+// following links; one of chosen files leaves it empty.
 struct PendingJob {
   std::string output_folder;
   std::vector<JobFile> files;
+  std::string scanned_root = {};
 
   bool operator==(const PendingJob&) const = default;
 };

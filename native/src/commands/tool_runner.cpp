@@ -35,6 +35,7 @@ base::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandl
 
 base::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& window,
                                                 std::vector<std::string> arguments,
+                                                std::vector<int> kept_descriptors,
                                                 const std::atomic<bool>& stop_requested) {
   auto program = resolve_ffmpeg_path(window);
   if (!program) return command_failed(program.error());
@@ -44,6 +45,7 @@ base::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& windo
   platform::SpawnOptions encoding;
   encoding.program = program.value();
   encoding.arguments = std::move(arguments);
+  encoding.kept_descriptors = std::move(kept_descriptors);
   auto started = platform::Child::spawn(encoding);
   if (!started) return io_failure(started.error());
   platform::Child encoder = std::move(started).value();

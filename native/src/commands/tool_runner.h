@@ -20,11 +20,13 @@ inline constexpr std::chrono::seconds POLL_INTERVAL{1};
 base::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandle& window);
 
 // Runs ffmpeg for one encoding with the arguments and "-loglevel" "error", its output and error
-// streams the app's own. Reads the stop flag right after the start and then at least once per
-// POLL_INTERVAL; when it is set the encoder is killed ("Compression stopped by user"). An exit
-// code other than 0 answers "FFmpeg process failed".
+// streams the app's own, keeping the app's descriptors that the arguments name. Reads the stop flag
+// right after the start and then at least once per POLL_INTERVAL; when it is set the encoder is
+// killed ("Compression stopped by user"). An exit code other than 0 answers "FFmpeg process
+// failed".
 base::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& window,
                                                 std::vector<std::string> arguments,
+                                                std::vector<int> kept_descriptors,
                                                 const std::atomic<bool>& stop_requested);
 
 }  // namespace commands

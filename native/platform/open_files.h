@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "base/result.h"
+#include "platform/file_kind.h"
+#include "platform/os_error.h"
+
+namespace platform {
+
+// An open file or folder, closed when it goes away. Opened close-on-exec: a child gets it only
+// when it is named in SpawnOptions::kept_descriptors.
+class OpenFile {
+ public:
+  OpenFile() = default;
+  explicit OpenFile(int fd) : fd_(fd) {}
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+
+  int fd() const { return fd_; }
+
+  // The name by which a child that keeps the descriptor reaches this very file:
+  // "/proc/self/fd/N".
+  std::string child_path() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// What an open file is, read from the descriptor.
+struct OpenFileFacts {
+  FileKind kind = FileKind::other;  // directory, file or other
+  std::uint64_t size = 0;
+  unsigned permissions = 0;
+};
+
+base::Result<OpenFileFacts, OsError> facts_of(const OpenFile& file);
+
+// Opens a folder for reading, following links.
+base::Result<OpenFile, OsError> open_folder(const std::filesystem::path& folder);
+
+// Opens the folder `name` inside `parent` without following a link there (ENOTDIR for a link
+// and for anything else that is not a folder). With `create`, makes it first when it is missing.
+base::Result<OpenFile, OsError> open_folder_in(const OpenFile& parent, const std::string& name,
+                                               bool create);
+
+// Opens `name` inside `parent` for reading without following a link there (ELOOP) and without
+// waiting on a FIFO or a device (a socket cannot be opened: ENXIO). Whatever else it is, the
+// caller looks at facts_of().
+base::Result<OpenFile, OsError> open_entry_in(const OpenFile& parent, const std::string& name);
+
+// Opens a path for reading, following links, without waiting on a FIFO or a device.
+base::Result<OpenFile, OsError> open_for_reading(const std::filesystem::path& path);
+
+// Creates a new file `name` inside `folder`, for reading and writing, with these permission bits;
+// fails with EEXIST when anything, a link too, is there.
+base::Result<OpenFile, OsError> create_file_in(const OpenFile& folder, const std::string& name,
+                                               unsigned permissions);
+
+// Copies the bytes of `from`, from its current offset to its end, into `into`. Answers how many
+// were copied.
+base::Result<std::uint64_t, OsError> copy_open_file(const OpenFile& from, const OpenFile& into);
+
+base::Result<void, OsError> set_permissions(const OpenFile& file, unsigned permissions);
+
+// Renames `from` to `to`, both inside `folder`, unless something exists at `to`: then it fails
+// with EEXIST and nothing moves. Where the file system cannot rename without replacing, the file
+// is linked to its new name and the old one unlinked.
+base::Result<void, OsError> rename_in_without_replacing(const OpenFile& folder,
+                                                        const std::string& from,
+                                                        const std::string& to);
+
+// Removes the file `name` inside `folder`.
+base::Result<void, OsError> remove_file_in(const OpenFile& folder, const std::string& name);
+
+}  // namespace platform

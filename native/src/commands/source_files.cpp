@@ -1,0 +1,65 @@
+#include "commands/source_files.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "commands/output_names.h"
+
+namespace commands {
+namespace {
+
+constexpr const char* NOT_BELOW_ROOT = "Not a regular file reached without links";
+constexpr const char* NOT_REGULAR = "Not a regular file";
+
+base::Failure<CompressionError> command_failed(std::string message) {
+  return base::fail(CompressionError{CommandFailed{std::move(message)}});
+}
+
+// A link in place of a folder or of the file itself, a file in place of a folder, or a socket
+// (which cannot be opened).
+bool is_displaced(const platform::OsError& error) {
+  return error.code == ELOOP || error.code == ENOTDIR || error.code == ENXIO;
+}
+
+base::Result<platform::OpenFile, CompressionError> open_below(const std::string& root,
+                                                              const std::string& path) {
+  auto names = names_below(root, path);
+  if (!names) return command_failed(NOT_BELOW_ROOT);
+  auto folder = platform::open_folder(root);
+  if (!folder) return io_failure(folder.error());
+  platform::OpenFile current = std::move(folder).value();
+  for (std::size_t i = 0; i + 1 < names->size(); ++i) {
+    auto next = platform::open_folder_in(current, (*names)[i], false);
+    if (!next)
+      return is_displaced(next.error()) ? command_failed(NOT_BELOW_ROOT) : io_failure(next.error());
+    current = std::move(next).value();
+  }
+  auto file = platform::open_entry_in(current, names->back());
+  if (!file)
+    return is_displaced(file.error()) ? command_failed(NOT_BELOW_ROOT) : io_failure(file.error());
+  return std::move(file).value();
+}
+
+base::Result<platform::OpenFile, CompressionError> open_as_given(const std::string& path) {
+  auto file = platform::open_for_reading(path);
+  if (!file && file.error().code == ENXIO) return command_failed(NOT_REGULAR);
+  if (!file) return io_failure(file.error());
+  return std::move(file).value();
+}
+
+}  // namespace
+
+base::Result<platform::OpenFile, CompressionError> open_source(const std::string& scanned_root,
+                                                               const std::string& input_path) {
+  const bool folder_road = !scanned_root.empty();
+  auto source = folder_road ? open_below(scanned_root, input_path) : open_as_given(input_path);
+  if (!source) return source;
+  auto facts = platform::facts_of(source.value());
+  if (!facts) return io_failure(facts.error());
+  if (facts.value().kind != platform::FileKind::file) {
+    return command_failed(folder_road ? NOT_BELOW_ROOT : NOT_REGULAR);
+  }
+  return source;
+}
+
+}  // namespace commands
