@@ -1,7 +1,7 @@
 // Both folder walks over trees they cannot read whole: a branch that cannot be opened is passed
 // over with a line on standard error and the rest is answered; the chosen folder's own errors stay
-// errors. Each walk runs in a forked child, as a user without root's file access or under a
-// lowered limit of open files.
+// errors. The walks run in a forked child, as a user without root's file access or under a
+// lowered limit of open files. Also the paused listing that keeps a walk to one descriptor.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -291,3 +293,57 @@ TEST(FolderWalkBranches, ASubFolderSwappedForALinkIsNotEntered) {
 }
 
 }  // namespace
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// The names left when the listing is paused after its first entry, as next() then gives them.
+std::map<std::string, std::uint64_t> rest_after_pause(
+    const fs::path& folder, const std::function<void(const std::string& first)>& meanwhile) {
+  auto listing = platform::DirectoryListing::open(folder);
+  EXPECT_TRUE(listing.ok());
+  auto first = listing.value().next();
+  EXPECT_TRUE(first.ok() && first.value());
+  const std::size_t before = open_descriptors();
+  listing.value().pause();
+  EXPECT_EQ(open_descriptors(), before - 1) << "a paused listing holds no descriptor";
+  meanwhile(first.value()->name);
+  std::map<std::string, std::uint64_t> rest;
+  for (;;) {
+    auto next = listing.value().next();
+    EXPECT_TRUE(next.ok());
+    if (!next.ok() || !next.value()) return rest;
+    rest[next.value()->name] = next.value()->size;
+  }
+}
+
+TEST(DirectoryListingPause, NamesReadAheadAreLookedAtInTheirTurn) {
+  TemporaryFolder folder;
+  const fs::path in = folder.path() / "in";
+  for (int n = 1; n <= 5; ++n) make_file(in / (std::to_string(n) + ".txt"), n);
+
+  std::string removed, grown;
+  auto rest = rest_after_pause(in, [&](const std::string& first) {
+    std::vector<std::string> others;
+    for (int n = 1; n <= 5; ++n) {
+      if (std::to_string(n) + ".txt" != first) others.push_back(std::to_string(n) + ".txt");
+    }
+    removed = others[0];
+    grown = others[1];
+    fs::remove(in / removed);
+    fs::resize_file(in / grown, 1000);
+  });
+  EXPECT_EQ(rest.size(), 3u);
+  EXPECT_FALSE(rest.contains(removed));
+  EXPECT_EQ(rest[grown], 1000u);
+
+  // The folder replaced by another of the same name: nothing of it is left to look at.
+  rest = rest_after_pause(in, [&](const std::string&) {
+    fs::rename(in, folder.path() / "old");
+    fs::create_directory(in);
+    for (int n = 1; n <= 5; ++n) make_file(in / (std::to_string(n) + ".txt"), 7);
+  });
+  EXPECT_TRUE(rest.empty());
+}
