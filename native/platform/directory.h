@@ -1,11 +1,14 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "platform/file_kind.h"
@@ -26,7 +29,11 @@ struct DirectoryEntry {
 // statx that does not follow links.
 class DirectoryListing {
  public:
+  // The folder at the path, links followed: the folder a walk starts from.
   static base::Result<DirectoryListing, OsError> open(const std::filesystem::path& folder);
+  // A folder met during a walk: a link in its place is not followed and fails with ENOTDIR.
+  static base::Result<DirectoryListing, OsError> open_sub_folder(
+      const std::filesystem::path& folder);
 
   DirectoryListing(DirectoryListing&& other) noexcept;
   DirectoryListing& operator=(DirectoryListing&& other) noexcept;
@@ -37,11 +44,39 @@ class DirectoryListing {
   // The next entry, nothing once the listing is exhausted, or the error met for this entry.
   base::Result<std::optional<DirectoryEntry>, OsError> next();
 
- private:
-  explicit DirectoryListing(DIR* stream) : stream_(stream) {}
-  base::Result<DirectoryEntry, OsError> describe(const dirent* raw) const;
+  // Reads the rest of the listing and closes its descriptor, so that a walk that pauses a folder
+  // before entering a sub-folder holds one descriptor whatever its depth. next() goes on with
+  // the names read, looking at each in the folder opened again; nothing is left when the folder
+  // is gone by then or another folder has taken its place.
+  void pause();
 
+ private:
+  // A name read ahead by pause(), not looked at yet.
+  struct Unread {
+    std::string name;
+    unsigned char type;
+  };
+
+  DirectoryListing(std::string folder, int flags, DIR* stream)
+      : folder_(std::move(folder)), flags_(flags), stream_(stream) {}
+  static base::Result<DirectoryListing, OsError> open_with(const std::filesystem::path& folder,
+                                                           int flags);
+  base::Result<std::optional<Unread>, OsError> next_name();
+  base::Result<std::optional<Unread>, OsError> next_unread();
+  base::Result<bool, OsError> reopen();
+  base::Result<DirectoryEntry, OsError> describe(std::string name, unsigned char type) const;
+  void close();
+
+  std::string folder_;
+  int flags_ = 0;
   DIR* stream_ = nullptr;
+  int paused_fd_ = -1;  // the folder opened again after a pause, for looking at the names
+  bool paused_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::vector<Unread> unread_;
+  std::size_t next_unread_ = 0;
+  std::optional<OsError> unread_error_;  // met while reading ahead; comes after the names read
 };
 
 }  // namespace platform

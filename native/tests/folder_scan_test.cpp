@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/job_state.h"
@@ -258,28 +259,90 @@ TEST(FolderScan, UnreadableFoldersAnswerTheSystemErrorAndKeepTheEarlierJob) {
   }
 }
 
-TEST(FolderScan, SubFolderThatCannotBeListedFailsTheWholeScan) {
-  TemporaryFolder folder;
-  const auto root = folder.path() / "in";
-  make_file(root / "d1" / "f.txt", 1);
-  make_file(root / "d2" / "f.txt", 1);
-  auto window = std::make_shared<HookedWindow>();
-  // When the first sub-folder reports its file, the other one, already listed by the parent,
-  // turns into a file.
-  window->after_emit = [&](const std::string& text) {
-    const auto other = root / (fs::path(text).parent_path().filename() == "d1" ? "d2" : "d1");
-    if (fs::is_directory(other)) {
-      fs::remove_all(other);
-      make_file(other, 1);
-    }
+TEST(FolderScan, ASubFolderSwappedAfterItsParentWasListedIsPassedOverWithALine) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> swap;
   };
-  commands::pending_job().replace(EARLIER_JOB);
+  const Case cases[] = {
+      {"for a file", [](const fs::path& folder, const fs::path&) { make_file(folder, 1); }},
+      {"for a link", [](const fs::path& folder, const fs::path& elsewhere) {
+         fs::create_directory_symlink(elsewhere, folder);
+       }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const auto root = folder.path() / "in";
+    make_file(root / "d1" / "f.png", 300000);
+    make_file(root / "d2" / "f.png", 300000);
+    make_file(folder.path() / "elsewhere" / "secret.png", 300000);
+    auto window = std::make_shared<HookedWindow>();
+    // When the first sub-folder reports its file, the other one, already listed by the parent,
+    // is swapped.
+    fs::path swapped;
+    window->after_emit = [&](const std::string& text) {
+      if (!swapped.empty()) return;
+      swapped = root / (fs::path(text).parent_path().filename() == "d1" ? "d2" : "d1");
+      fs::remove_all(swapped);
+      c.swap(swapped, folder.path() / "elsewhere");
+    };
 
-  auto scan = commands::scan_folder_job(window, root.string());
-  ASSERT_FALSE(scan.ok());
-  EXPECT_EQ(scan.error(), "Not a directory (os error 20)");
-  EXPECT_EQ(window->events().size(), 1u);
-  EXPECT_EQ(stored_job(), EARLIER_JOB);
+    testing::internal::CaptureStderr();
+    auto scan = commands::scan_folder_job(window, root.string());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(scan.ok()) << scan.error();
+    EXPECT_EQ(scan.value(), (ScanSummary{1, 0, 300000, 0, 0, 0}));
+    EXPECT_EQ(window->events().size(), 1u);
+    ASSERT_TRUE(stored_job().has_value());
+    EXPECT_EQ(stored_job()->files.size(), 1u);
+    EXPECT_EQ(errors,
+              "Passed over the folder " + swapped.native() + ": Not a directory (os error 20)\n");
+  }
+}
+
+// Scan A meets its first file; then, on a thread of its own, scan B runs to its end, and A
+// sees that it is over.
+struct Overtaking {
+  std::string name;
+  bool stop_first;  // a stop request for A comes before B starts, and B clears it
+  std::vector<std::string> a_files;
+};
+
+TEST(ScanSupersession, OnlyTheNewestScanStoresItsJob) {
+  const Overtaking cases[] = {
+      {"stopped, then overtaken", true, {"1.png", "2.png", "sub/3.png", "sub/4.png"}},
+      {"overtaken without a stop", false, {"1.png", "2.png", "sub/3.png", "sub/4.png"}},
+      {"overtaken at its last file", false, {"only.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const auto a = folder.path() / "A", b = folder.path() / "B";
+    for (const auto& name : c.a_files) make_file(a / name, 300000);
+    make_file(b / "b.png", 1000);
+    commands::pending_job().replace(EARLIER_JOB);
+
+    std::optional<base::Result<ScanSummary>> b_answer;
+    auto a_window = std::make_shared<HookedWindow>();
+    a_window->after_emit = [&](const std::string&) {
+      if (b_answer) return;
+      if (c.stop_first) commands::request_stop(commands::scan_cancel_requested);
+      std::thread([&] {
+        b_answer = commands::scan_folder_job(std::make_shared<RecordingWindow>(), b.string());
+      }).join();
+    };
+    auto a_answer = commands::scan_folder_job(a_window, a.string());
+
+    ASSERT_TRUE(b_answer && b_answer->ok());
+    EXPECT_EQ(b_answer->value().compressed_image_count, 1u);
+    ASSERT_TRUE(a_answer.ok()) << a_answer.error();
+    EXPECT_EQ(a_window->events().size(), 1u) << "A ends at its next entry";
+    EXPECT_EQ(a_answer.value(), (ScanSummary{1, 0, 300000, 0, 0, 0})) << "its partial counts";
+    EXPECT_EQ(stored_job(),
+              (PendingJob{folder.path().string() + "/B_compressed",
+                          {{(b / "b.png").string(), folder.path().string() + "/B_compressed/b.jpg",
+                            1000, false, true}}}));
+  }
 }
 
 TEST(FolderScan, PathsWithoutAFolderNameOrNotAbsoluteAreRefused) {

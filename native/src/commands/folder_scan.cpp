@@ -1,6 +1,7 @@
 #include "commands/folder_scan.h"
 
 #include <cerrno>
+#include <iostream>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "commands/output_names.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace commands {
 
@@ -25,8 +27,8 @@ std::string_view without_trailing_separators(std::string_view path) {
 
 // The path bytes of an entry: the folder joined with the entry's name. Kept as bytes: building a
 // std::filesystem::path for every file would split it into components each time.
-std::string entry_path(const std::filesystem::path& folder, const std::string& name) {
-  std::string bytes = folder.native();
+std::string entry_path(std::string_view folder, const std::string& name) {
+  std::string bytes(folder);
   if (!bytes.empty() && bytes.back() != '/') bytes += '/';
   bytes += name;
   return bytes;
@@ -68,7 +70,7 @@ base::Result<std::string> choose_output_folder(std::string_view root_text) {
                     "\": " + std::to_string(MAX_NAME_TRIES) + " names are taken");
 }
 
-// Keeps the outputs of one folder apart: a path already given becomes "stem(n).ext".
+// Keeps the outputs of one walk apart: a path already given becomes "stem(n).ext".
 std::string claim_output_path(std::string mirrored, std::unordered_set<std::string>& given) {
   if (given.insert(mirrored).second) return mirrored;
   // Ends within given.size() + 1 tries.
@@ -81,13 +83,58 @@ std::string claim_output_path(std::string mirrored, std::unordered_set<std::stri
 // A sub-folder removed since its parent was listed is passed over like a vanished file.
 bool vanished(const platform::OsError& error) { return error.code == ENOENT; }
 
-void add(ScanSummary& total, const ScanSummary& part) {
-  total.image_count += part.image_count;
-  total.video_count += part.video_count;
-  total.total_image_size += part.total_image_size;
-  total.total_video_size += part.total_video_size;
-  total.compressed_image_count += part.compressed_image_count;
-  total.compressed_video_count += part.compressed_video_count;
+void report_passed_over(const std::string& folder, const platform::OsError& error) {
+  std::cerr << ("Passed over the folder " + platform::path_text(folder) + ": " +
+                platform::display_text(error) + "\n")
+            << std::flush;
+}
+
+template <typename Visit, typename Over>
+base::Result<void, platform::OsError> walk_listing(platform::DirectoryListing& listing,
+                                                   const std::string& folder, Visit& visit,
+                                                   Over& over);
+
+template <typename Visit, typename Over>
+base::Result<void, platform::OsError> walk_sub_folder(const std::string& folder, Visit& visit,
+                                                      Over& over) {
+  auto listing = platform::DirectoryListing::open_sub_folder(folder);
+  if (!listing) return base::fail(listing.error());
+  return walk_listing(listing.value(), folder, visit, over);
+}
+
+template <typename Visit, typename Over>
+base::Result<void, platform::OsError> walk_listing(platform::DirectoryListing& listing,
+                                                   const std::string& folder, Visit& visit,
+                                                   Over& over) {
+  for (;;) {
+    auto next = listing.next();
+    if (next && !next.value()) return {};
+    if (over()) return {};
+    if (!next) return base::fail(next.error());
+    const platform::DirectoryEntry& entry = *next.value();
+    if (entry.kind == platform::FileKind::link) continue;
+    if (entry.kind != platform::FileKind::directory) {
+      visit(folder, entry);
+      continue;
+    }
+    // One listing open at a time, whatever the depth.
+    listing.pause();
+    const std::string path = entry_path(folder, entry.name);
+    // A sub-folder's errors end only its branch: what was met before them stands.
+    auto sub = walk_sub_folder(path, visit, over);
+    if (!sub && !vanished(sub.error())) report_passed_over(path, sub.error());
+  }
+}
+
+// Walks the folder depth first, in listing order, and hands every entry that is neither a folder
+// nor a link to visit(its folder, entry) until over() says so. Links are never followed below the
+// folder itself. A sub-folder that cannot be read is passed over with a line on standard error,
+// one removed meanwhile silently; only the folder's own errors are returned.
+template <typename Visit, typename Over>
+base::Result<void, platform::OsError> walk_tree(const std::string& folder, Visit visit, Over over) {
+  auto listing = platform::DirectoryListing::open(folder);
+  if (!listing) return base::fail(listing.error());
+  return walk_listing(listing.value(), folder, visit, over);
 }
 
 void count(ScanSummary& summary, const MediaClass& media, std::uint64_t size) {
@@ -114,10 +161,47 @@ void emit_progress(const shell::WindowHandle& window, const std::string& path) {
   (void)window->emit(SCAN_PROGRESS_EVENT, std::move(payload));
 }
 
+// Walks the folder for the scan: reports every file met and appends one JobFile per image or
+// video to `files`, answering the counts of the whole walk. Ends early, with the counts so far,
+// once the scan's turn is over.
+base::Result<ScanSummary, platform::OsError> scan_directory(
+    const std::string& folder, const shell::WindowHandle& window, std::vector<JobFile>& files,
+    std::string_view root_text, std::string_view output_root_text, const ScanTurn& turn) {
+  ScanSummary summary;
+  std::unordered_set<std::string> given_outputs;
+  auto walked = walk_tree(
+      folder,
+      [&](const std::string& in_folder, const platform::DirectoryEntry& entry) {
+        std::string path = entry_path(in_folder, entry.name);
+        emit_progress(window, path);
+        // Special files (pipes, sockets, devices) are reported but never media: a duration
+        // query could block on them.
+        if (entry.kind != platform::FileKind::file) return;
+        const auto media = classify_media(window, path, entry.size);
+        if (!media) return;
+        count(summary, *media, entry.size);
+        std::string output = claim_output_path(
+            mirror_output_path(path, root_text, output_root_text, media->is_video), given_outputs);
+        files.push_back(JobFile{std::move(path), std::move(output), entry.size, media->is_video,
+                                media->copy_only});
+      },
+      [&turn] { return turn.over(); });
+  if (!walked) return base::fail(walked.error());
+  return summary;
+}
+
 }  // namespace
+
+ScanTurn ScanTurn::take() { return ScanTurn(newest_scan_number.fetch_add(1) + 1); }
+
+bool ScanTurn::over() const {
+  // The flag first: a newer scan takes its number before it clears the flag.
+  return stop_requested(scan_cancel_requested) || newest_scan_number.load() != number_;
+}
 
 base::Result<ScanSummary> scan_folder_job(const shell::WindowHandle& window,
                                           const std::string& folder_path) {
+  const ScanTurn turn = ScanTurn::take();
   clear_stop_request(scan_cancel_requested);
   const std::string root_text(folder_root_text(folder_path));
   if (auto problem = root_problem(folder_path, root_text)) return base::fail(*problem);
@@ -125,51 +209,15 @@ base::Result<ScanSummary> scan_folder_job(const shell::WindowHandle& window,
   if (!output_folder) return base::fail(std::move(output_folder).error());
 
   std::vector<JobFile> files;
-  auto summary = scan_directory(root_text, window, files, root_text, output_folder.value());
+  auto summary = scan_directory(root_text, window, files, root_text, output_folder.value(), turn);
   if (!summary) return base::fail(platform::display_text(summary.error()));
-  if (stop_requested(scan_cancel_requested)) return summary.value();
-
-  pending_job().replace(PendingJob{std::move(output_folder).value(), std::move(files), root_text});
-  return summary.value();
-}
-
-base::Result<ScanSummary, platform::OsError> scan_directory(const std::filesystem::path& folder,
-                                                            const shell::WindowHandle& window,
-                                                            std::vector<JobFile>& files,
-                                                            std::string_view root_text,
-                                                            std::string_view output_root_text) {
-  auto listing = platform::DirectoryListing::open(folder);
-  if (!listing) return base::fail(listing.error());
-  ScanSummary summary;
-  std::unordered_set<std::string> given_outputs;
-  for (;;) {
-    auto next = listing.value().next();
-    if (next && !next.value()) return summary;
-    if (stop_requested(scan_cancel_requested)) return summary;
-    if (!next) return base::fail(next.error());
-    const platform::DirectoryEntry& entry = *next.value();
-    if (entry.kind == platform::FileKind::link) continue;
-
-    auto path = entry_path(folder, entry.name);
-    if (entry.kind == platform::FileKind::directory) {
-      auto sub = scan_directory(path, window, files, root_text, output_root_text);
-      if (!sub && !vanished(sub.error())) return sub;
-      if (sub) add(summary, sub.value());
-      continue;
+  pending_job().with_lock([&](std::optional<PendingJob>& job) {
+    // Under the lock: a scan overtaken meanwhile never replaces a newer one's job.
+    if (!turn.over()) {
+      job = PendingJob{std::move(output_folder).value(), std::move(files), root_text};
     }
-
-    emit_progress(window, path);
-    // Special files (pipes, sockets, devices) are reported but never media: a duration query
-    // could block on them.
-    if (entry.kind != platform::FileKind::file) continue;
-    const auto media = classify_media(window, path, entry.size);
-    if (!media) continue;
-    count(summary, *media, entry.size);
-    std::string output = claim_output_path(
-        mirror_output_path(path, root_text, output_root_text, media->is_video), given_outputs);
-    files.push_back(
-        JobFile{std::move(path), std::move(output), entry.size, media->is_video, media->copy_only});
-  }
+  });
+  return summary.value();
 }
 
 std::string mirror_output_path(std::string_view path_text, std::string_view root_text,
@@ -191,23 +239,13 @@ base::Result<std::uint64_t> folder_size_job(const std::string& folder_path) {
 }
 
 base::Result<std::uint64_t, platform::OsError> directory_size(const std::filesystem::path& folder) {
-  auto listing = platform::DirectoryListing::open(folder);
-  if (!listing) return base::fail(listing.error());
   std::uint64_t total = 0;
-  for (;;) {
-    auto next = listing.value().next();
-    if (!next) return base::fail(next.error());
-    if (!next.value()) return total;
-    const platform::DirectoryEntry& entry = *next.value();
-    if (entry.kind == platform::FileKind::link) continue;
-    if (entry.kind == platform::FileKind::directory) {
-      auto sub = directory_size(entry_path(folder, entry.name));
-      if (!sub && !vanished(sub.error())) return sub;
-      if (sub) total += sub.value();
-    } else {
-      total += entry.size;
-    }
-  }
+  auto walked = walk_tree(
+      folder.native(),
+      [&total](const std::string&, const platform::DirectoryEntry& entry) { total += entry.size; },
+      [] { return false; });
+  if (!walked) return base::fail(walked.error());
+  return total;
 }
 
 }  // namespace commands

@@ -23,6 +23,7 @@ constexpr const char* build_os_name() {
 
 std::atomic<bool> scan_cancel_requested{false};
 std::atomic<bool> compression_cancel_requested{false};
+std::atomic<std::uint64_t> newest_scan_number{0};
 
 PendingJobSlot init_pending_job() { return PendingJobSlot("pending_job", std::nullopt); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -80,6 +81,9 @@ void reset_job_state();
 // The stop requests, outside any lock.
 extern std::atomic<bool> scan_cancel_requested;
 extern std::atomic<bool> compression_cancel_requested;
+
+// The number of the newest folder scan: each scan takes the next one when it starts.
+extern std::atomic<std::uint64_t> newest_scan_number;
 
 // Set and clear by a sequentially consistent exchange; a read never clears.
 inline void request_stop(std::atomic<bool>& flag) {
