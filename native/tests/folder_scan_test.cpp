@@ -341,7 +341,8 @@ TEST(ScanSupersession, OnlyTheNewestScanStoresItsJob) {
     EXPECT_EQ(stored_job(),
               (PendingJob{folder.path().string() + "/B_compressed",
                           {{(b / "b.png").string(), folder.path().string() + "/B_compressed/b.jpg",
-                            1000, false, true}}}));
+                            1000, false, true}},
+                          b.string()}));
   }
 }
 
