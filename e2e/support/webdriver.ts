@@ -57,8 +57,9 @@ function listeningPort(pid: number): number | null {
       // closed meanwhile
     }
   }
+  if (sockets.size === 0) return null;
   // "sl local_address rem_address st ... inode": 0100007F:<port> in hex, state 0A is LISTEN.
-  for (const line of readFileSync(`/proc/${pid}/net/tcp`, "utf8").split("\n").slice(1)) {
+  for (const line of readFileSync("/proc/net/tcp", "utf8").split("\n").slice(1)) {
     const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
     if (state === "0A" && inode && sockets.has(inode) && local?.startsWith("0100007F:")) {
       return parseInt(local.slice("0100007F:".length), 16);
@@ -79,18 +80,25 @@ export class Driver {
    * its listening sockets. A driver that ends first fails with what it wrote.
    */
   static async start(env: NodeJS.ProcessEnv): Promise<Driver> {
-    const child = spawn("WebKitWebDriver", ["--port=0"], { env, stdio: ["ignore", "ignore", "pipe"] });
+    const child = spawn("WebKitWebDriver", ["--port=0"], {
+      env,
+      stdio: ["ignore", "ignore", "pipe"],
+    });
     let written = "";
     const collect = (data: Buffer) => (written += data.toString());
     child.stderr?.on("data", collect);
+    // Once the driver has ended and all it wrote has been read.
+    let closed = false;
+    child.once("close", () => (closed = true));
     const pid = await new Promise<number>((resolve, reject) => {
       child.once("spawn", () => resolve(child.pid ?? -1));
       child.once("error", reject);
     });
     try {
       for (let attempt = 0; attempt < 300; attempt += 1) {
-        if (child.exitCode !== null || child.signalCode !== null) {
-          throw new Error(`WebKitWebDriver ended (${child.exitCode ?? child.signalCode}): ${written.trim()}`);
+        if (closed) {
+          const end = child.exitCode ?? child.signalCode;
+          throw new Error(`WebKitWebDriver ended (${end}): ${written.trim()}`);
         }
         const port = listeningPort(pid);
         if (port !== null) {
