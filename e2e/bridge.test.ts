@@ -48,8 +48,13 @@ describe("the bridge", () => {
       while (received.length < 2000) await new Promise((resolve) => setTimeout(resolve, 20));
       await unlisten();
       const before = received.map((event) => event.payload.n);
+      // Events come in the order they were sent: once the later one is in, a late one would be too.
+      let laterCame;
+      const later = new Promise((resolve) => (laterCame = resolve));
+      await window.__shell.listen("test:later", () => laterCame());
       await window.__shell.invoke("plugin:event|emit", { event: "test:echo", payload: { n: -1 } });
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      await window.__shell.invoke("plugin:event|emit", { event: "test:later" });
+      await later;
       return { before, after: received.length, first: received[0] };`);
     expect(outcome.before).toEqual(Array.from({ length: 2000 }, (_, i) => i));
     expect(outcome.after).toBe(2000);

@@ -15,9 +15,13 @@ describe("events and page scripts", () => {
       await Promise.all(emits);
       while (received.length < 10000) await new Promise((resolve) => setTimeout(resolve, 20));
       await unlisten();
+      // Events come in the order they were sent: once the later one is in, a late one would be too.
+      let otherCame;
+      const other = new Promise((resolve) => (otherCame = resolve));
+      await window.__shell.listen("test:other", () => otherCame());
       await window.__shell.invoke("plugin:event|emit", { event: "test:many", payload: { n: -1 } });
       await window.__shell.invoke("plugin:event|emit", { event: "test:other" });
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      await other;
       return { received: received.slice(), after: received.length };`);
     expect(outcome.received).toEqual(Array.from({ length: 10000 }, (_, n) => n));
     expect(outcome.after).toBe(10000);

@@ -1,5 +1,5 @@
 import { spawn, type ChildProcess } from "node:child_process";
-import { createServer } from "node:net";
+import { readdirSync, readFileSync, readlinkSync } from "node:fs";
 
 /** A W3C WebDriver error answer. */
 export class WebDriverError extends Error {
@@ -38,19 +38,35 @@ async function request(
   return answer.value;
 }
 
-export async function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const address = server.address();
-      const port = typeof address === "object" && address ? address.port : 0;
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** The port that the process listens on at 127.0.0.1; null while it listens on none. */
+function listeningPort(pid: number): number | null {
+  const sockets = new Set<string>();
+  let fds: string[];
+  try {
+    fds = readdirSync(`/proc/${pid}/fd`);
+  } catch {
+    return null; // ended
+  }
+  for (const fd of fds) {
+    try {
+      const inode = /^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${pid}/fd/${fd}`))?.[1];
+      if (inode) sockets.add(inode);
+    } catch {
+      // closed meanwhile
+    }
+  }
+  if (sockets.size === 0) return null;
+  // "sl local_address rem_address st ... inode": 0100007F:<port> in hex, state 0A is LISTEN.
+  for (const line of readFileSync("/proc/net/tcp", "utf8").split("\n").slice(1)) {
+    const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
+    if (state === "0A" && inode && sockets.has(inode) && local?.startsWith("0100007F:")) {
+      return parseInt(local.slice("0100007F:".length), 16);
+    }
+  }
+  return null;
+}
 
 /** A WebKitWebDriver process on a port of its own. */
 export class Driver {
@@ -59,21 +75,47 @@ export class Driver {
     readonly base: string,
   ) {}
 
+  /**
+   * Starts the driver on port 0, so that it binds a free port itself, and finds that port among
+   * its listening sockets. A driver that ends first fails with what it wrote.
+   */
   static async start(env: NodeJS.ProcessEnv): Promise<Driver> {
-    const port = await freePort();
-    const child = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: "ignore" });
-    const driver = new Driver(child, `http://127.0.0.1:${port}`);
-    for (let attempt = 0; attempt < 100; attempt += 1) {
-      if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${child.exitCode}`);
-      try {
-        await request(driver.base, "GET", "/status");
-        return driver;
-      } catch {
+    const child = spawn("WebKitWebDriver", ["--port=0"], {
+      env,
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    let written = "";
+    const collect = (data: Buffer) => (written += data.toString());
+    child.stderr?.on("data", collect);
+    // Once the driver has ended and all it wrote has been read.
+    let closed = false;
+    child.once("close", () => (closed = true));
+    const pid = await new Promise<number>((resolve, reject) => {
+      child.once("spawn", () => resolve(child.pid ?? -1));
+      child.once("error", reject);
+    });
+    try {
+      for (let attempt = 0; attempt < 300; attempt += 1) {
+        if (closed) {
+          const end = child.exitCode ?? child.signalCode;
+          throw new Error(`WebKitWebDriver ended (${end}): ${written.trim()}`);
+        }
+        const port = listeningPort(pid);
+        if (port !== null) {
+          const driver = new Driver(child, `http://127.0.0.1:${port}`);
+          await request(driver.base, "GET", "/status");
+          return driver;
+        }
         await sleep(100);
       }
+      throw new Error("WebKitWebDriver did not listen within 30 seconds");
+    } catch (error) {
+      child.kill();
+      throw error;
+    } finally {
+      child.stderr?.off("data", collect);
+      child.stderr?.resume();
     }
-    child.kill();
-    throw new Error("WebKitWebDriver did not start");
   }
 
   async newSession(capabilities: Record<string, unknown>): Promise<Session> {

@@ -8,9 +8,11 @@ set(FRONTEND_STAMP ${CMAKE_BINARY_DIR}/frontend.stamp)
 file(GLOB_RECURSE FRONTEND_INPUTS CONFIGURE_DEPENDS ${PROJECT_ROOT}/src/* ${PROJECT_ROOT}/public/*)
 list(APPEND FRONTEND_INPUTS ${PROJECT_ROOT}/index.html ${PROJECT_ROOT}/package.json
      ${PROJECT_ROOT}/package-lock.json ${PROJECT_ROOT}/vite.config.ts ${PROJECT_ROOT}/tsconfig.json)
+# With the Node and npm that scripts/setup fetched into .node/, where it did.
 add_custom_command(
   OUTPUT ${FRONTEND_STAMP} ${DIST_DIR}/index.html
-  COMMAND npm run build -- --outDir ${DIST_DIR} --emptyOutDir
+  COMMAND ${CMAKE_COMMAND} -E env --modify PATH=path_list_prepend:${PROJECT_ROOT}/.node/bin npm
+          run build -- --outDir ${DIST_DIR} --emptyOutDir
   COMMAND ${CMAKE_COMMAND} -E touch ${FRONTEND_STAMP}
   WORKING_DIRECTORY ${PROJECT_ROOT}
   DEPENDS ${FRONTEND_INPUTS}

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +16,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "command_calls.h"
@@ -453,7 +451,9 @@ TEST_F(StandInJob, ASetUpDuringARunWaitsForTheEncoderAndItsSettingsApplyToTheRes
   const Lines inputs = images(3);
   set_up(inputs, window_, settings_json("good", "reduced", "fast"));
   mark("hold-a.jpg");
-  testing_support::AnswerRecorder set_up_during;
+  // Read on the answering thread; the recorder's answer orders it before the test reads it.
+  bool encoder_ended = false;
+  testing_support::AnswerRecorder set_up_during([&] { encoder_ended = logged("end a.jpg"); });
   // The loop waits before its second file until the set-up has answered, so that the set-up is
   // sure to take the settings next.
   window_->before_event = [&](std::uint64_t current) {
@@ -467,10 +467,9 @@ TEST_F(StandInJob, ASetUpDuringARunWaitsForTheEncoderAndItsSettingsApplyToTheRes
                    {"filePaths", json::array()},
                    {"settings", settings_json("best", "reduced", "fast")}},
               window_);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(set_up_during.count(), 0u) << "the set-up waits for the running encoder";
   unmark("hold-a.jpg");
   EXPECT_EQ(answer_of(set_up_during).json, "null");
+  EXPECT_TRUE(encoder_ended) << "the set-up waits for the running encoder";
   auto answer = answer_of(run);
 
   EXPECT_EQ(json::parse(answer.json)["compressed_images"], 3);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <variant>
 
+#include "command_calls.h"
 #include "commands/job_state.h"
 #include "commands/media_tools.h"
 #include "platform/open_files.h"
@@ -205,9 +206,11 @@ TEST_F(CompressionStepsTest, AFailedEncoderLeavesNoPartialOutputAndAnEarlierOutp
 }
 
 TEST_F(CompressionStepsTest, AStoppedEncoderLeavesNoPartialOutputAndFreesTheSettings) {
-  encoder_that("exec sleep 30\n");
+  // Stopped once it has written its partial output.
+  encoder_that("touch \"$0.written\"\nexec sleep 30\n");
   std::thread stopper([&] {
-    std::this_thread::sleep_for(1500ms);
+    testing_support::eventually(
+        [&] { return std::filesystem::exists(tools_.resources() / "ffmpeg.exe.written"); });
     stop_ = true;
   });
   testing::internal::CaptureStdout();

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -503,7 +503,9 @@ TEST_F(Faults, AHundredMixedCallsAtOnceAreEachAnsweredOnce) {
       EXPECT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(eventually([&] {
+    return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a.closed(); });
+  }));
   for (const auto& answer : answers) EXPECT_EQ(answer.count(), 1u);
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();

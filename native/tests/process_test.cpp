@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -143,10 +144,15 @@ TEST(ProcessTest, AProgramThatCannotStartIsAnOsError) {
 }
 
 TEST(ProcessTest, TryWaitDoesNotBlockAndSeesTheEnd) {
-  auto child = spawn(program("/bin/sleep", {"0.2"}));
+  TemporaryFolder folder;
+  const auto hold = folder.path() / "hold";
+  std::ofstream(hold) << "";
+  auto child =
+      spawn(program("/bin/sh", {"-c", "while [ -e \"$0\" ]; do sleep 0.05; done", hold.native()}));
   auto running = child.try_wait();
   ASSERT_TRUE(running);
   EXPECT_FALSE(running.value());
+  std::filesystem::remove(hold);
   auto status = child.wait();
   ASSERT_TRUE(status);
   EXPECT_EQ(status.value().code, 0);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,12 +21,18 @@ struct RecordedAnswer {
 // Collects the answers of one call, for tests that drive commands the way the shell does.
 class AnswerRecorder {
  public:
+  AnswerRecorder() = default;
+  // `on_answer` runs on the answering thread as each answer comes, before it is recorded.
+  explicit AnswerRecorder(std::function<void()> on_answer) : on_answer_(std::move(on_answer)) {}
+
   shell::AnswerChannel channel() {
-    return shell::AnswerChannel([state = state_](shell::Outcome outcome, std::string json) {
-      std::lock_guard lock(state->mutex);
-      state->answers.push_back({outcome, std::move(json)});
-      state->changed.notify_all();
-    });
+    return shell::AnswerChannel(
+        [state = state_, on_answer = on_answer_](shell::Outcome outcome, std::string json) {
+          if (on_answer) on_answer();
+          std::lock_guard lock(state->mutex);
+          state->answers.push_back({outcome, std::move(json)});
+          state->changed.notify_all();
+        });
   }
 
   // The first answer, waiting for it up to the limit.
@@ -41,6 +48,10 @@ class AnswerRecorder {
     return state_->answers.size();
   }
 
+  // True once no channel of this recorder is left, so that no answer can come any more. (A copy
+  // of the recorder counts as a channel.)
+  bool closed() const { return state_.use_count() == 1; }
+
  private:
   struct State {
     std::mutex mutex;
@@ -48,6 +59,7 @@ class AnswerRecorder {
     std::vector<RecordedAnswer> answers;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::function<void()> on_answer_;
 };
 
 }  // namespace testing_support

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "media_tree.h"
@@ -97,6 +98,13 @@ class StandInTools {
       start = end + 1;
     }
     return arguments;
+  }
+
+  // Whether the tool has noted its process id: it runs, or has run.
+  bool noted_pid(const std::string& tool) const {
+    std::error_code error;
+    auto size = std::filesystem::file_size(resources() / (tool + ".pid"), error);
+    return !error && size > 0;
   }
 
   pid_t pid(const std::string& tool) const {
