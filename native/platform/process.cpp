@@ -39,9 +39,8 @@ struct ExitRegistry {
 
 ExitRegistry& exit_registry();
 
-void end_children_and_remove_paths() {
-  ExitRegistry& registry = exit_registry();
-  std::lock_guard lock(registry.mutex);
+// With the registry's lock held.
+void end_children_and_remove_paths(ExitRegistry& registry) {
   for (int pidfd : registry.child_pidfds) kill_by_pidfd(pidfd);
   // A killed child may still be finishing a system call: let it die before its files go.
   for (int pidfd : registry.child_pidfds) {
@@ -55,11 +54,17 @@ void end_children_and_remove_paths() {
   registry.paths.clear();
 }
 
+void clean_up_at_exit() {
+  ExitRegistry& registry = exit_registry();
+  std::lock_guard lock(registry.mutex);
+  end_children_and_remove_paths(registry);
+}
+
 // Never destroyed: threads may still use it while the process exits.
 ExitRegistry& exit_registry() {
   static ExitRegistry* registry = [] {
     auto* created = new ExitRegistry;
-    std::atexit(end_children_and_remove_paths);
+    std::atexit(clean_up_at_exit);
     return created;
   }();
   return *registry;
@@ -334,21 +339,29 @@ base::Result<void, OsError> Child::kill() {
   return {};
 }
 
-base::Result<Output, OsError> Child::wait_with_output() {
+base::Result<Output, RunFailure> Child::wait_with_output(const StopCondition& stop) {
   Output output;
-  pollfd streams[2] = {{output_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}};
+  // The two streams and the child's end; a negative descriptor is no longer watched.
+  pollfd watched[3] = {{output_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
   std::string* targets[2] = {&output.standard_output, &output.standard_error};
-  while (streams[0].fd >= 0 || streams[1].fd >= 0) {
-    if (poll(streams, 2, -1) < 0) {
+  const int timeout = stop ? static_cast<int>(STOP_POLL_INTERVAL.count()) : -1;
+  while (watched[0].fd >= 0 || watched[1].fd >= 0 || watched[2].fd >= 0) {
+    if (stop && stop()) {
+      kill();
+      wait();  // a killed child ends at once; its status does not matter
+      return base::fail(Stopped{});
+    }
+    if (poll(watched, 3, timeout) < 0) {
       if (errno == EINTR) continue;
       return base::fail(last_os_error());
     }
     for (int i = 0; i < 2; ++i) {
-      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
-      auto more = read_available(streams[i].fd, *targets[i]);
+      if (watched[i].fd < 0 || watched[i].revents == 0) continue;
+      auto more = read_available(watched[i].fd, *targets[i]);
       if (!more) return base::fail(more.error());
-      if (!more.value()) streams[i].fd = -1;  // ended; closed with the child
+      if (!more.value()) watched[i].fd = -1;  // ended; closed with the child
     }
+    if (watched[2].revents != 0) watched[2].fd = -1;  // the child has ended
   }
   auto status = wait();
   if (!status) return base::fail(status.error());
@@ -356,12 +369,12 @@ base::Result<Output, OsError> Child::wait_with_output() {
   return output;
 }
 
-base::Result<Output, OsError> run_to_end(SpawnOptions options) {
+base::Result<Output, RunFailure> run_to_end(SpawnOptions options, const StopCondition& stop) {
   options.output = Stream::capture;
   options.error = Stream::capture;
   auto child = Child::spawn(options);
   if (!child) return base::fail(child.error());
-  return child.value().wait_with_output();
+  return child.value().wait_with_output(stop);
 }
 
 TemporaryPath::TemporaryPath(std::filesystem::path path) : path_(std::move(path)) {

@@ -13,6 +13,7 @@
 #include "commands/job_state.h"
 #include "commands/json_writer.h"
 #include "commands/output_files.h"
+#include "commands/tool_runner.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
@@ -59,16 +60,23 @@ StepResult copy_unchanged(const JobFile& file, CompressionSummary& summary) {
   return copied;
 }
 
-// The audio is measured before the encoding and, when it succeeded, after it; the video's record
-// is kept either way.
+bool compression_stop_requested() { return stop_requested(compression_cancel_requested); }
+
+// The audio is measured before the encoding and, when it succeeded, after it. A video handed to
+// the encoder keeps its record either way. A stop during the input's measurement fails the video
+// before the encoder, with no record; one during the output's leaves the landed output counted
+// and its levels absent.
 StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
                         CompressionSummary& summary) {
-  AudioDiagnostics diagnostics = probe_audio(window, file.input_path);
+  auto probed = probe_audio(window, file.input_path, compression_stop_requested);
+  if (!probed) return base::fail(stopped_by_user());
+  AudioDiagnostics diagnostics = std::move(probed).value();
   StepResult encoded =
       compress_video(window, file.input_path, file.output_path, compression_cancel_requested);
   if (encoded) {
     ++summary.compressed_videos;
-    complete_audio_diagnostics(diagnostics, detect_volume(window, encoded.value()));
+    auto output = detect_volume(window, encoded.value(), compression_stop_requested);
+    complete_audio_diagnostics(diagnostics, output ? output.value() : VolumeLevels{});
   }
   summary.video_audio_diagnostics.push_back(std::move(diagnostics));
   return encoded;

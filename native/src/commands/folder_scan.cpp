@@ -106,6 +106,9 @@ void count(ScanSummary& summary, const MediaClass& media, std::uint64_t size) {
   }
 }
 
+// A stop of the scan also ends a duration query that runs.
+bool scan_stop_requested() { return stop_requested(scan_cancel_requested); }
+
 // The payload is the path's text form: invalid UTF-8 shows as U+FFFD.
 void emit_progress(const shell::WindowHandle& window, const std::string& path) {
   std::string payload;
@@ -162,7 +165,7 @@ base::Result<ScanSummary, platform::OsError> scan_directory(const std::filesyste
     // Special files (pipes, sockets, devices) are reported but never media: a duration query
     // could block on them.
     if (entry.kind != platform::FileKind::file) continue;
-    const auto media = classify_media(window, path, entry.size);
+    const auto media = classify_media(window, path, entry.size, scan_stop_requested);
     if (!media) continue;
     count(summary, *media, entry.size);
     std::string output = claim_output_path(
