@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #ifndef CLOSE_RANGE_CLOEXEC
@@ -68,6 +69,42 @@ ExitRegistry& exit_registry() {
     return created;
   }();
   return *registry;
+}
+
+// The write end of the pipe through which a termination signal reaches the signal thread.
+int signal_pipe = -1;
+
+// Runs on whichever thread the signal lands on, so it only passes the number on.
+void hand_over_signal(int number) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(number);
+  ssize_t ignored = write(signal_pipe, &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+// Waits for the first termination signal, then cleans up and ends the process. The registry's
+// lock is kept to the end, so that no child or path is added behind the clean-up.
+[[noreturn]] void end_on_first_signal(int signals) {
+  unsigned char number = 0;
+  while (read(signals, &number, 1) != 1) {
+  }
+  ExitRegistry& registry = exit_registry();
+  registry.mutex.lock();
+  end_children_and_remove_paths(registry);
+  _exit(128 + number);
+}
+
+// Hands the signal over, unless the app was started with it ignored (as a shell's background job
+// or under nohup), which it then stays.
+void hand_over_unless_ignored(int number) {
+  struct sigaction current {};
+  if (sigaction(number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction handing_over {};
+  handing_over.sa_handler = hand_over_signal;
+  handing_over.sa_flags = SA_RESTART;
+  sigfillset(&handing_over.sa_mask);
+  sigaction(number, &handing_over, nullptr);
 }
 
 template <typename T>
@@ -419,6 +456,20 @@ base::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& 
   std::string pattern = (base / (prefix + "XXXXXX")).native();
   if (mkdtemp(pattern.data()) == nullptr) return base::fail(last_os_error());
   return TemporaryPath(pattern);
+}
+
+void end_cleanly_on_termination_signals() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    // A full pipe must never hold up the handler: one byte is enough.
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    signal_pipe = ends[1];
+    exit_registry();  // made now: the clean-up must not be the first to make it
+    std::thread(end_on_first_signal, ends[0]).detach();
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) hand_over_unless_ignored(number);
+  });
 }
 
 }  // namespace platform

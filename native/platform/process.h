@@ -135,4 +135,12 @@ class TemporaryPath {
 // prefix and a random suffix.
 base::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& prefix);
 
+// Makes SIGTERM, SIGINT and SIGHUP end the app cleanly: on the first of them, whichever thread it
+// lands on, a thread of its own kills the live children, removes the temporary paths and ends the
+// process with exit status 128 + the signal's number; further ones change nothing. A signal that
+// the app was started with ignored stays ignored. Signals are not blocked, so programs that
+// libraries start get them as usual. Called first thing in main; when no pipe can be made for the
+// hand-over, the signals keep their default action.
+void end_cleanly_on_termination_signals();
+
 }  // namespace platform
