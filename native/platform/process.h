@@ -56,8 +56,9 @@ inline bool was_stopped(const RunFailure& failure) {
   return std::holds_alternative<Stopped>(failure);
 }
 
-// The longest time between two looks at a stop condition while a child runs.
-inline constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{1000};
+// The longest time between two looks at a stop condition while a child runs: short enough that
+// a stop ends the child within a second, kill and reaping included.
+inline constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{500};
 
 // A started child process. Its standard input is always the null device.
 //
