@@ -199,7 +199,8 @@ struct ChildPlan {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+    // Handlers too: a signal that comes before the exec must not run the app's own.
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) {
       struct sigaction by_default {};
       by_default.sa_handler = SIG_DFL;
       sigaction(signal_number, &by_default, nullptr);
