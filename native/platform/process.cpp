@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #ifndef CLOSE_RANGE_CLOEXEC
@@ -39,9 +40,8 @@ struct ExitRegistry {
 
 ExitRegistry& exit_registry();
 
-void end_children_and_remove_paths() {
-  ExitRegistry& registry = exit_registry();
-  std::lock_guard lock(registry.mutex);
+// With the registry's lock held.
+void end_children_and_remove_paths(ExitRegistry& registry) {
   for (int pidfd : registry.child_pidfds) kill_by_pidfd(pidfd);
   // A killed child may still be finishing a system call: let it die before its files go.
   for (int pidfd : registry.child_pidfds) {
@@ -55,14 +55,56 @@ void end_children_and_remove_paths() {
   registry.paths.clear();
 }
 
+void clean_up_at_exit() {
+  ExitRegistry& registry = exit_registry();
+  std::lock_guard lock(registry.mutex);
+  end_children_and_remove_paths(registry);
+}
+
 // Never destroyed: threads may still use it while the process exits.
 ExitRegistry& exit_registry() {
   static ExitRegistry* registry = [] {
     auto* created = new ExitRegistry;
-    std::atexit(end_children_and_remove_paths);
+    std::atexit(clean_up_at_exit);
     return created;
   }();
   return *registry;
+}
+
+// The write end of the pipe through which a termination signal reaches the signal thread.
+int signal_pipe = -1;
+
+// Runs on whichever thread the signal lands on, so it only passes the number on.
+void hand_over_signal(int number) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(number);
+  ssize_t ignored = write(signal_pipe, &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+// Waits for the first termination signal, then cleans up and ends the process. The registry's
+// lock is kept to the end, so that no child or path is added behind the clean-up.
+[[noreturn]] void end_on_first_signal(int signals) {
+  unsigned char number = 0;
+  while (read(signals, &number, 1) != 1) {
+  }
+  ExitRegistry& registry = exit_registry();
+  registry.mutex.lock();
+  end_children_and_remove_paths(registry);
+  _exit(128 + number);
+}
+
+// Hands the signal over, unless the app was started with it ignored (as a shell's background job
+// or under nohup), which it then stays.
+void hand_over_unless_ignored(int number) {
+  struct sigaction current {};
+  if (sigaction(number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction handing_over {};
+  handing_over.sa_handler = hand_over_signal;
+  handing_over.sa_flags = SA_RESTART;
+  sigfillset(&handing_over.sa_mask);
+  sigaction(number, &handing_over, nullptr);
 }
 
 template <typename T>
@@ -159,7 +201,8 @@ struct ChildPlan {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+    // Handlers too: a signal that comes before the exec must not run the app's own.
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) {
       struct sigaction by_default {};
       by_default.sa_handler = SIG_DFL;
       sigaction(signal_number, &by_default, nullptr);
@@ -347,21 +390,29 @@ base::Result<void, OsError> Child::kill() {
   return {};
 }
 
-base::Result<Output, OsError> Child::wait_with_output() {
+base::Result<Output, RunFailure> Child::wait_with_output(const StopCondition& stop) {
   Output output;
-  pollfd streams[2] = {{output_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}};
+  // The two streams and the child's end; a negative descriptor is no longer watched.
+  pollfd watched[3] = {{output_fd_, POLLIN, 0}, {error_fd_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
   std::string* targets[2] = {&output.standard_output, &output.standard_error};
-  while (streams[0].fd >= 0 || streams[1].fd >= 0) {
-    if (poll(streams, 2, -1) < 0) {
+  const int timeout = stop ? static_cast<int>(STOP_POLL_INTERVAL.count()) : -1;
+  while (watched[0].fd >= 0 || watched[1].fd >= 0 || watched[2].fd >= 0) {
+    if (stop && stop()) {
+      kill();
+      wait();  // a killed child ends at once; its status does not matter
+      return base::fail(Stopped{});
+    }
+    if (poll(watched, 3, timeout) < 0) {
       if (errno == EINTR) continue;
       return base::fail(last_os_error());
     }
     for (int i = 0; i < 2; ++i) {
-      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
-      auto more = read_available(streams[i].fd, *targets[i]);
+      if (watched[i].fd < 0 || watched[i].revents == 0) continue;
+      auto more = read_available(watched[i].fd, *targets[i]);
       if (!more) return base::fail(more.error());
-      if (!more.value()) streams[i].fd = -1;  // ended; closed with the child
+      if (!more.value()) watched[i].fd = -1;  // ended; closed with the child
     }
+    if (watched[2].revents != 0) watched[2].fd = -1;  // the child has ended
   }
   auto status = wait();
   if (!status) return base::fail(status.error());
@@ -369,12 +420,12 @@ base::Result<Output, OsError> Child::wait_with_output() {
   return output;
 }
 
-base::Result<Output, OsError> run_to_end(SpawnOptions options) {
+base::Result<Output, RunFailure> run_to_end(SpawnOptions options, const StopCondition& stop) {
   options.output = Stream::capture;
   options.error = Stream::capture;
   auto child = Child::spawn(options);
   if (!child) return base::fail(child.error());
-  return child.value().wait_with_output();
+  return child.value().wait_with_output(stop);
 }
 
 TemporaryPath::TemporaryPath(std::filesystem::path path) : path_(std::move(path)) {
@@ -419,6 +470,20 @@ base::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& 
   std::string pattern = (base / (prefix + "XXXXXX")).native();
   if (mkdtemp(pattern.data()) == nullptr) return base::fail(last_os_error());
   return TemporaryPath(pattern);
+}
+
+void end_cleanly_on_termination_signals() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    // A full pipe must never hold up the handler: one byte is enough.
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    signal_pipe = ends[1];
+    exit_registry();  // made now: the clean-up must not be the first to make it
+    std::thread(end_on_first_signal, ends[0]).detach();
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) hand_over_unless_ignored(number);
+  });
 }
 
 }  // namespace platform

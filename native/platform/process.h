@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/result.h"
@@ -44,6 +46,23 @@ struct Output {
   std::string standard_error;
 };
 
+// Asked while a child runs whether it must be ended now. An empty one never asks for that.
+using StopCondition = std::function<bool()>;
+
+// The stop condition held while the child ran, and the child was killed.
+struct Stopped {};
+
+// Why a run gave no output: the system's error, or a stop.
+using RunFailure = std::variant<OsError, Stopped>;
+
+inline bool was_stopped(const RunFailure& failure) {
+  return std::holds_alternative<Stopped>(failure);
+}
+
+// The longest time between two looks at a stop condition while a child runs: short enough that
+// a stop ends the child within a second, kill and reaping included.
+inline constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{500};
+
 // A started child process. Its standard input is always the null device.
 //
 // No child outlives the app: it is killed when the thread that started it ends (so the starting
@@ -73,8 +92,9 @@ class Child {
   // Forced termination. Killing a child that has already ended is no error.
   base::Result<void, OsError> kill();
 
-  // Reads the captured streams to their ends, then waits for the end.
-  base::Result<Output, OsError> wait_with_output();
+  // Reads the captured streams to their ends and waits for the end. The stop condition is asked
+  // at once and then at least once per STOP_POLL_INTERVAL; when it holds, the child is killed.
+  base::Result<Output, RunFailure> wait_with_output(const StopCondition& stop);
 
  private:
   Child() = default;
@@ -87,8 +107,9 @@ class Child {
   std::optional<ExitStatus> status_;
 };
 
-// Runs the program to its end with standard output and standard error captured.
-base::Result<Output, OsError> run_to_end(SpawnOptions options);
+// Runs the program to its end with standard output and standard error captured, unless the stop
+// condition holds first (see Child::wait_with_output).
+base::Result<Output, RunFailure> run_to_end(SpawnOptions options, const StopCondition& stop = {});
 
 // A path that the app owns for a while (a child's temporary output, a private folder): removed,
 // with its contents, when this object goes away, and at a normal exit of the app after the live
@@ -117,5 +138,13 @@ class TemporaryPath {
 // Creates a new private folder (mode 0700) under the system's temporary folder, named after the
 // prefix and a random suffix.
 base::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& prefix);
+
+// Makes SIGTERM, SIGINT and SIGHUP end the app cleanly: on the first of them, whichever thread it
+// lands on, a thread of its own kills the live children, removes the temporary paths and ends the
+// process with exit status 128 + the signal's number; further ones change nothing. A signal that
+// the app was started with ignored stays ignored. Signals are not blocked, so programs that
+// libraries start get them as usual. Called first thing in main; when no pipe can be made for the
+// hand-over, the signals keep their default action.
+void end_cleanly_on_termination_signals();
 
 }  // namespace platform

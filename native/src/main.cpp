@@ -1,3 +1,7 @@
 #include "lib/run_app.h"
+#include "platform/process.h"
 
-int main() { return lib::app_entry(); }
+int main() {
+  platform::end_cleanly_on_termination_signals();
+  return lib::app_entry();
+}

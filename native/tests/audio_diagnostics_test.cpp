@@ -82,7 +82,7 @@ class StandInDiagnosticsTest : public ::testing::Test {
   }
 
   commands::AudioDiagnostics probe(const std::filesystem::path& input = "/videos/clip.mp4") {
-    return commands::probe_audio(tools_.window(), input, stand_in_media());
+    return commands::probe_audio(tools_.window(), input, stand_in_media(), {}).value();
   }
 
   StandInTools tools_;
@@ -195,10 +195,11 @@ TEST_F(StandInDiagnosticsTest, AMissingProbeLeavesItsFieldsAbsentButTheLoudnessI
 
 TEST_F(StandInDiagnosticsTest, EachLevelIsReadOnItsOwn) {
   volume_prints("max_volume: -1.5 dB\n");
-  EXPECT_EQ(commands::detect_volume(tools_.window(), stand_in_media()),
+  EXPECT_EQ(commands::detect_volume(tools_.window(), stand_in_media(), {}).value(),
             (commands::VolumeLevels{std::nullopt, -1.5}));
   volume_prints("Output file #0 does not contain any stream\n");
-  EXPECT_EQ(commands::detect_volume(tools_.window(), stand_in_media()), commands::VolumeLevels{});
+  EXPECT_EQ(commands::detect_volume(tools_.window(), stand_in_media(), {}).value(),
+            commands::VolumeLevels{});
 }
 
 TEST(UnresolvableToolsTest, NothingButTheContainerIsLearned) {
@@ -211,7 +212,8 @@ TEST(UnresolvableToolsTest, NothingButTheContainerIsLearned) {
   commands::AudioDiagnostics expected;
   expected.source_container = "webm";
   EXPECT_EQ(commands::probe_audio(std::make_shared<WindowWithoutResources>(), "/v/a.webm",
-                                  stand_in_media()),
+                                  stand_in_media(), {})
+                .value(),
             expected);
 }
 
@@ -233,7 +235,7 @@ TEST_F(RealDiagnosticsTest, AStereoAacClip) {
       clip("stereo.mp4", {"-f", "lavfi", "-i", "testsrc=size=64x48:duration=2", "-f", "lavfi", "-i",
                           "aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):d=2", "-c:a", "aac",
                           "-b:a", "128k", "-shortest"});
-  auto found = commands::probe_audio(window_, mp4, opened(mp4));
+  auto found = commands::probe_audio(window_, mp4, opened(mp4), {}).value();
   EXPECT_EQ(found.source_container, "mp4");
   EXPECT_EQ(found.audio_codec, "aac");
   EXPECT_EQ(found.audio_channels, 2u);
@@ -249,7 +251,7 @@ TEST_F(RealDiagnosticsTest, AStereoAacClip) {
                found.audio_loudness_impacted);
 
   auto mkv = clip("stereo.mkv", {"-i", mp4.native(), "-c", "copy"});
-  auto in_mkv = commands::probe_audio(window_, mkv, opened(mkv));
+  auto in_mkv = commands::probe_audio(window_, mkv, opened(mkv), {}).value();
   EXPECT_EQ(in_mkv.audio_codec, "aac");
   EXPECT_FALSE(in_mkv.audio_bitrate);  // the container gives none
 }
@@ -258,12 +260,12 @@ TEST_F(RealDiagnosticsTest, AClipWithoutAudio) {
   auto silent_film = clip("film.mp4", {"-f", "lavfi", "-i", "testsrc=size=64x48:duration=1"});
   commands::AudioDiagnostics expected;
   expected.source_container = "mp4";
-  EXPECT_EQ(commands::probe_audio(window_, silent_film, opened(silent_film)), expected);
+  EXPECT_EQ(commands::probe_audio(window_, silent_film, opened(silent_film), {}).value(), expected);
 }
 
 TEST_F(RealDiagnosticsTest, DigitalSilenceMeasuresMinus91) {
   auto silence = clip("silence.m4a", {"-f", "lavfi", "-i", "anullsrc=duration=1", "-c:a", "aac"});
-  EXPECT_EQ(commands::detect_volume(window_, opened(silence)),
+  EXPECT_EQ(commands::detect_volume(window_, opened(silence), {}).value(),
             (commands::VolumeLevels{-91.0, -91.0}));
 }
 

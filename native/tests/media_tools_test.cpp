@@ -153,7 +153,7 @@ class MediaDurationTest : public ::testing::Test {
   }
 
   std::optional<double> duration(const std::filesystem::path& media = "/videos/clip.mp4") {
-    return commands::get_media_duration(tools_.window(), media);
+    return commands::get_media_duration(tools_.window(), media, {});
   }
 
   StandInTools tools_;
@@ -211,7 +211,7 @@ TEST_F(MediaDurationTest, TheToolRunsUnderAUtf8Locale) {
 
 TEST(MediaDurationMissingToolTest, AnswersNothing) {
   StandInTools empty;
-  EXPECT_FALSE(commands::get_media_duration(empty.window(), "/videos/clip.mp4"));
+  EXPECT_FALSE(commands::get_media_duration(empty.window(), "/videos/clip.mp4", {}));
 }
 
 // Clears the locale variables for as long as it lives.
@@ -240,7 +240,7 @@ TEST(RealMediaDurationTest, ReadsTheDurationOfANameOutsideAsciiWithoutALocaleOfT
   const auto clip = folder.path() / "d\xC3\xA9j\xC3\xA0 vu -1.mp4";
   make_media({"-f", "lavfi", "-i", "sine=duration=1.5", "-c:a", "aac", clip.native()});
   WithoutLocale no_locale;
-  auto seconds = commands::get_media_duration(real_tools_window(), clip);
+  auto seconds = commands::get_media_duration(real_tools_window(), clip, {});
   ASSERT_TRUE(seconds);
   EXPECT_NEAR(*seconds, 1.5, 0.1);
 }

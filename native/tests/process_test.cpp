@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "command_calls.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -31,7 +33,9 @@ platform::SpawnOptions program(std::string path, std::vector<std::string> argume
 
 platform::Output run(platform::SpawnOptions options) {
   auto output = platform::run_to_end(std::move(options));
-  EXPECT_TRUE(output) << (output ? "" : platform::display_text(output.error()));
+  EXPECT_TRUE(output) << (output ? ""
+                                 : platform::display_text(
+                                       std::get<platform::OsError>(output.error())));
   return output ? std::move(output).value() : platform::Output{};
 }
 
@@ -185,6 +189,42 @@ TEST(ProcessTest, KillEndsTheChildBySignal) {
   EXPECT_FALSE(status.value().code);
   EXPECT_EQ(status.value().signal, SIGKILL);
   EXPECT_TRUE(child.kill());  // once ended, no error
+}
+
+TEST(ProcessTest, AStopKillsTheChildOfARunToItsEnd) {
+  struct Case {
+    std::string what;
+    std::string script;
+    bool stop_at_once;
+  };
+  const Case cases[] = {
+      {"a child that keeps its streams open", "", false},
+      {"a child that has closed its streams", "exec >&- 2>&-\n", false},
+      {"a stop that holds before the start", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryFolder folder;
+    const auto tool = folder.path() / "tool";
+    std::ofstream(tool) << "#!/bin/sh\n" << c.script << testing_support::HANG;
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const auto pid_file = folder.path() / "tool.pid";
+    std::atomic<bool> stop{c.stop_at_once};
+    std::thread stopper([&] {
+      if (!c.stop_at_once && testing_support::eventually([&] { return exists(pid_file); })) {
+        stop = true;
+      }
+    });
+    auto run = testing_support::returned_in_time(
+        [&] { return platform::run_to_end(program(tool, {}), [&] { return stop.load(); }); },
+        pid_file);
+    stopper.join();
+    ASSERT_FALSE(run);
+    EXPECT_TRUE(platform::was_stopped(run.error()));
+    if (exists(pid_file)) {
+      EXPECT_TRUE(process_gone(std::stoi(read_text(pid_file))));
+    }
+  }
 }
 
 TEST(ProcessTest, AChildObjectThatGoesAwayTakesItsProcessWithIt) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -66,6 +69,27 @@ inline constexpr const char* RECORD_CALL =
     "echo $$ > \"$0.pid\"\n";
 // Sets $output to the encoder's output argument (the third from the end, before "-loglevel").
 inline constexpr const char* FIND_OUTPUT = "eval \"output=\\${$(($# - 2))}\"\n";
+
+// Script lines of a tool that hangs, as one stuck on a pipe would: it publishes its process id in
+// "<tool>.pid" at once (complete when the file appears) and then sleeps for long.
+inline constexpr const char* HANG =
+    "echo $$ > \"$0.pid.part\" && mv \"$0.pid.part\" \"$0.pid\"\n"
+    "exec sleep 600\n";
+
+// Runs `call` on a thread of its own and gives what it returns. A call that has not returned
+// within 30 seconds fails the test; the hanging process named in `pid_file` is then killed so
+// that the call can return and the test end.
+template <typename Call>
+auto returned_in_time(Call call, const std::filesystem::path& pid_file) {
+  auto running = std::async(std::launch::async, std::move(call));
+  if (running.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "the call did not return";
+    if (std::string pid = read_text(pid_file); !pid.empty()) {
+      ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+    }
+  }
+  return running.get();
+}
 
 // A resource directory of stand-in tools: shell scripts under resources/ that a test writes.
 class StandInTools {

@@ -60,45 +60,55 @@ void read_first_stream(const std::string& probe_output, AudioDiagnostics& diagno
   }
 }
 
-// Runs a tool on one opened media file to its end, both streams captured; nothing when it cannot
-// run.
-std::optional<platform::Output> run_on(const std::filesystem::path& program,
-                                       const platform::OpenFile& media,
-                                       std::vector<std::string> (*arguments)(std::string)) {
+// Runs a tool on one opened media file to its end, both streams captured, unless the stop holds
+// first.
+base::Result<platform::Output, platform::RunFailure> run_on(
+    const std::filesystem::path& program, const platform::OpenFile& media,
+    std::vector<std::string> (*arguments)(std::string), const platform::StopCondition& stop) {
   platform::SpawnOptions run;
   run.program = program;
   run.arguments = arguments(media.child_path());
   run.kept_descriptors = {media.fd()};
-  auto output = platform::run_to_end(std::move(run));
-  if (!output) return std::nullopt;
-  return std::move(output).value();
+  return platform::run_to_end(std::move(run), stop);
 }
 
 }  // namespace
 
-AudioDiagnostics probe_audio(const shell::WindowHandle& window, const std::filesystem::path& input,
-                             const platform::OpenFile& source) {
+base::Result<AudioDiagnostics, platform::Stopped> probe_audio(const shell::WindowHandle& window,
+                                                              const std::filesystem::path& input,
+                                                              const platform::OpenFile& source,
+                                                              const platform::StopCondition& stop) {
   AudioDiagnostics diagnostics;
   diagnostics.source_container = source_container(input);
   if (auto ffmpeg = resolve_ffmpeg_path(window)) {
     std::filesystem::path ffprobe = ffmpeg.value().replace_filename("ffprobe.exe");
-    if (auto probe = run_on(ffprobe, source, audio_probe_arguments)) {
-      read_first_stream(probe->standard_output, diagnostics);
+    auto probe = run_on(ffprobe, source, audio_probe_arguments, stop);
+    if (probe) {
+      read_first_stream(probe.value().standard_output, diagnostics);
+    } else if (platform::was_stopped(probe.error())) {
+      return base::fail(platform::Stopped{});
     }
   }
-  VolumeLevels levels = detect_volume(window, source);
-  diagnostics.input_mean_volume_db = levels.mean_volume_db;
-  diagnostics.input_max_volume_db = levels.max_volume_db;
+  auto levels = detect_volume(window, source, stop);
+  if (!levels) return base::fail(levels.error());
+  diagnostics.input_mean_volume_db = levels.value().mean_volume_db;
+  diagnostics.input_max_volume_db = levels.value().max_volume_db;
   return diagnostics;
 }
 
-VolumeLevels detect_volume(const shell::WindowHandle& window, const platform::OpenFile& media) {
+base::Result<VolumeLevels, platform::Stopped> detect_volume(const shell::WindowHandle& window,
+                                                            const platform::OpenFile& media,
+                                                            const platform::StopCondition& stop) {
   auto ffmpeg = resolve_ffmpeg_path(window);
-  if (!ffmpeg) return {};
-  auto measurement = run_on(ffmpeg.value(), media, volume_measurement_arguments);
-  if (!measurement) return {};
-  std::string text = platform::utf8_lossy(measurement->standard_error);
-  return {read_volume_value(text, "mean_volume:"), read_volume_value(text, "max_volume:")};
+  if (!ffmpeg) return VolumeLevels{};
+  auto measurement = run_on(ffmpeg.value(), media, volume_measurement_arguments, stop);
+  if (!measurement) {
+    if (platform::was_stopped(measurement.error())) return base::fail(platform::Stopped{});
+    return VolumeLevels{};
+  }
+  std::string text = platform::utf8_lossy(measurement.value().standard_error);
+  return VolumeLevels{read_volume_value(text, "mean_volume:"),
+                      read_volume_value(text, "max_volume:")};
 }
 
 std::optional<double> read_volume_value(std::string_view text, std::string_view key) {

@@ -14,6 +14,7 @@
 #include "commands/json_writer.h"
 #include "commands/output_files.h"
 #include "commands/source_files.h"
+#include "commands/tool_runner.h"
 #include "platform/open_files.h"
 #include "platform/utf8.h"
 
@@ -65,16 +66,23 @@ StepResult copy_unchanged(const platform::OpenFile& source, const OutputTarget& 
   return copied;
 }
 
+bool compression_stop_requested() { return stop_requested(compression_cancel_requested); }
+
 // The audio is measured before the encoding and, when it succeeded, after it, on the landed
-// output; the video's record is kept either way.
+// output. A video handed to the encoder keeps its record either way. A stop during the input's
+// measurement fails the video before the encoder, with no record; one during the output's leaves
+// the landed output counted and its levels absent.
 StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
                         const platform::OpenFile& source, const OutputTarget& target,
                         CompressionSummary& summary) {
-  AudioDiagnostics diagnostics = probe_audio(window, file.input_path, source);
+  auto probed = probe_audio(window, file.input_path, source, compression_stop_requested);
+  if (!probed) return base::fail(stopped_by_user());
+  AudioDiagnostics diagnostics = std::move(probed).value();
   StepResult encoded = compress_video(window, source, target, compression_cancel_requested);
   if (encoded) {
     ++summary.compressed_videos;
-    complete_audio_diagnostics(diagnostics, detect_volume(window, encoded.value().file));
+    auto output = detect_volume(window, encoded.value().file, compression_stop_requested);
+    complete_audio_diagnostics(diagnostics, output ? output.value() : VolumeLevels{});
   }
   summary.video_audio_diagnostics.push_back(std::move(diagnostics));
   return encoded;

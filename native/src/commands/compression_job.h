@@ -18,7 +18,7 @@ void complete_audio_diagnostics(AudioDiagnostics& diagnostics, const VolumeLevel
 
 // The body of start_compression: runs a copy of the stored job file by file, emitting
 // "compression:progress" before each, copying copy-only files and encoding the others. A stop
-// request is honoured before each file (and by the encoder while it runs). When the loop ends,
+// request is honoured before each file (and by every tool while it runs). When the loop ends,
 // either way, the job state is reset and the stop request cleared. Answers
 // "No files selected for compression" when nothing is stored, the error's display text when the
 // output folder cannot be created, and the shell's text when an event cannot be emitted.

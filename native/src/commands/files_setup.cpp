@@ -38,7 +38,8 @@ base::Result<void> setup_files_job(const shell::WindowHandle& window,
     if (facts.value().kind != platform::FileKind::file) continue;
 
     const std::uint64_t size = facts.value().size;
-    const auto media = classify_media(window, path, size);
+    // The set-up has no stop command: its duration queries run to their ends.
+    const auto media = classify_media(window, path, size, {});
     if (!media) continue;
     auto output = unique_output_path(path, output_folder, media->is_video, given_outputs);
     if (!output) return base::fail(std::move(output).error());

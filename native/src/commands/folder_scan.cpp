@@ -177,7 +177,8 @@ base::Result<ScanSummary, platform::OsError> scan_directory(
         // Special files (pipes, sockets, devices) are reported but never media: a duration
         // query could block on them.
         if (entry.kind != platform::FileKind::file) return;
-        const auto media = classify_media(window, path, entry.size);
+        const auto media =
+            classify_media(window, path, entry.size, [&turn] { return turn.over(); });
         if (!media) return;
         count(summary, *media, entry.size);
         std::string output = claim_output_path(

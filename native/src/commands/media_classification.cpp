@@ -17,8 +17,10 @@ bool is_listed(const auto& list, std::string_view extension) {
   return std::find(list.begin(), list.end(), extension) != list.end();
 }
 
-bool video_is_copied(const shell::WindowHandle& window, std::string_view path, std::uint64_t size) {
-  const double duration = get_media_duration(window, std::filesystem::path(path)).value_or(0.0);
+bool video_is_copied(const shell::WindowHandle& window, std::string_view path, std::uint64_t size,
+                     const platform::StopCondition& stop) {
+  const double duration =
+      get_media_duration(window, std::filesystem::path(path), stop).value_or(0.0);
   return duration > 0 && static_cast<double>(size) / duration < VIDEO_COPY_RATE_LIMIT;
 }
 
@@ -60,7 +62,7 @@ std::optional<std::string> comparable_extension(std::string_view extension) {
 }
 
 std::optional<MediaClass> classify_media(const shell::WindowHandle& window, std::string_view path,
-                                         std::uint64_t size) {
+                                         std::uint64_t size, const platform::StopCondition& stop) {
   const auto extension = file_extension(final_name(path));
   if (!extension) return std::nullopt;
   const auto lowered = comparable_extension(*extension);
@@ -69,7 +71,7 @@ std::optional<MediaClass> classify_media(const shell::WindowHandle& window, std:
     return MediaClass{false, size < IMAGE_COPY_LIMIT_BYTES};
   }
   if (is_listed(VIDEO_EXTENSIONS, *lowered)) {
-    return MediaClass{true, video_is_copied(window, path, size)};
+    return MediaClass{true, video_is_copied(window, path, size, stop)};
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/process.h"
 #include "shell/core/window.h"
 
 namespace commands {
@@ -41,8 +42,9 @@ struct MediaClass {
 
 // Decides whether the file at `path` (its bytes) is an image or a video and whether it is only
 // copied. The extension of the final name decides the kind (images first); a video's duration is
-// measured with mediainfo on the path itself. Nothing for any other file.
+// measured with mediainfo on the path itself, and the query is killed when the stop holds (the
+// video is then not copied). Nothing for any other file.
 std::optional<MediaClass> classify_media(const shell::WindowHandle& window, std::string_view path,
-                                         std::uint64_t size);
+                                         std::uint64_t size, const platform::StopCondition& stop);
 
 }  // namespace commands

@@ -234,7 +234,8 @@ base::Result<std::string, platform::OsError> LiteralPaths::file(const std::files
 }
 
 std::optional<double> get_media_duration(const shell::WindowHandle& window,
-                                         const std::filesystem::path& media) {
+                                         const std::filesystem::path& media,
+                                         const platform::StopCondition& stop) {
   auto tool = window->resolve_resource("resources/mediainfo.exe");
   if (!tool) return std::nullopt;
   LiteralPaths paths;
@@ -245,7 +246,7 @@ std::optional<double> get_media_duration(const shell::WindowHandle& window,
   query.program = tool.value();
   query.arguments = duration_query_arguments(std::move(argument).value());
   query.extra_environment = {UTF8_LOCALE};
-  auto run = platform::run_to_end(std::move(query));
+  auto run = platform::run_to_end(std::move(query), stop);
   if (!run) return std::nullopt;
   const platform::Output& output = run.value();
   if (!output.status.success()) {

@@ -59,9 +59,11 @@ class LiteralPaths {
 std::string plain_extension(const std::filesystem::path& path);
 
 // The media's duration in seconds, as mediainfo reports it; nothing when the tool cannot be
-// found or run, fails (its error text then goes to standard error), or prints no number.
+// found or run, fails (its error text then goes to standard error), prints no number, or is
+// killed because the stop held (see platform::run_to_end).
 std::optional<double> get_media_duration(const shell::WindowHandle& window,
-                                         const std::filesystem::path& media);
+                                         const std::filesystem::path& media,
+                                         const platform::StopCondition& stop);
 
 // The text without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text);

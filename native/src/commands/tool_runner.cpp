@@ -22,10 +22,12 @@ base::Result<void, CompressionError> judge(const platform::ExitStatus& status) {
 base::Result<void, CompressionError> stop(platform::Child& encoder) {
   std::cout << "---------------- COMPRESSION STOP CHILD --------------" << std::endl;
   encoder.kill();  // a failure to kill is no different for the caller
-  return command_failed("Compression stopped by user");
+  return base::fail(stopped_by_user());
 }
 
 }  // namespace
+
+CompressionError stopped_by_user() { return CommandFailed{"Compression stopped by user"}; }
 
 base::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandle& window) {
   auto path = window->resolve_resource("resources/ffmpeg.exe");

@@ -19,6 +19,9 @@ inline constexpr std::chrono::seconds POLL_INTERVAL{1};
 // ffmpeg path: " and the resolver's error. The file itself is not looked at.
 base::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandle& window);
 
+// The failure of a step whose tool was killed by a stop request: "Compression stopped by user".
+CompressionError stopped_by_user();
+
 // Runs ffmpeg for one encoding with the arguments and "-loglevel" "error", its output and error
 // streams the app's own, keeping the app's descriptors that the arguments name. Reads the stop flag
 // right after the start and then at least once per POLL_INTERVAL; when it is set the encoder is
