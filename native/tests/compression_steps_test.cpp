@@ -28,7 +28,7 @@ using testing_support::real_tools_window;
 using testing_support::RECORD_CALL;
 using testing_support::StandInTools;
 using testing_support::TemporaryFolder;
-using Result = base::Result<std::string, commands::CompressionError>;
+using Result = base::Result<commands::StepOutput, commands::CompressionError>;
 using List = std::vector<std::string>;
 
 std::string failure_text(const Result& result) {
@@ -83,9 +83,12 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
       {{"", "", ""}, "7", "26", reduced, "fast"},
   };
   encoder_that("exit 0\n");
+  tools_.write("ffprobe.exe", std::string(RECORD_CALL) +
+                                  R"(echo '{"streams":[{"width":640,"height":480}]}')" "\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings.quality + "/" + c.settings.size + "/" + c.settings.speed);
     commands::current_settings().replace(c.settings);
+    std::filesystem::remove(tools_.resources() / "ffprobe.exe.arguments");
 
     ASSERT_TRUE(image(out() / "photo.jpg"));
     List arguments = tools_.arguments("ffmpeg.exe");
@@ -105,6 +108,13 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
                                "-preset",   c.preset,         "-threads", "0",
                                "-movflags", "+faststart",     "-y",       video_output.native(),
                                "-loglevel", "error"}));
+    // Only a video kept at its original size has its dimensions probed; even ones change nothing.
+    ASSERT_EQ(tools_.was_called("ffprobe.exe"), c.settings.size == "original");
+    if (c.settings.size == "original") {
+      EXPECT_EQ(tools_.arguments("ffprobe.exe"),
+                (List{"-v", "error", "-select_streams", "v:0", "-show_entries",
+                      "stream=width,height", "-of", "json", "/videos/in.mov"}));
+    }
 
     // The encoder wrote a hidden name beside the output, which now holds what it wrote.
     for (const auto& [written, extension] :
@@ -237,17 +247,19 @@ TEST_F(RealEncoderTest, TheReducedFilterGivesTheDimensionTable) {
                         {1001, 801, 1000, 800}};
   // All inputs from one run of the encoder: each run costs its start-up.
   std::vector<std::string> making;
-  for (const auto& c : cases)
-    making.insert(making.end(), {"-f", "lavfi", "-i", "color=gray:s=" + size_of(c)});
+  // Finely encoded sources, so that every encoding is smaller and is kept.
+  for (const auto& c : cases) {
+    making.insert(making.end(), {"-f", "lavfi", "-i", "testsrc2=s=" + size_of(c)});
+  }
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    making.insert(making.end(), {"-map", std::to_string(i), "-frames:v", "1", "-pix_fmt", "gray",
-                                 (folder_.path() / (size_of(cases[i]) + ".png")).native()});
+    making.insert(making.end(), {"-map", std::to_string(i), "-frames:v", "1", "-q:v", "1",
+                                 (folder_.path() / (size_of(cases[i]) + ".jpg")).native()});
   }
   make_media(making);
 
   use_settings("good", "reduced", "fast");
   for (const auto& c : cases) {
-    const auto input = folder_.path() / (size_of(c) + ".png");
+    const auto input = folder_.path() / (size_of(c) + ".jpg");
     const auto output = out() / (size_of(c) + ".jpg");
     ASSERT_TRUE(commands::compress_image(window_, input.native(), output.native(), stop_));
     EXPECT_EQ(dimensions(output), std::pair(c.reduced_width, c.reduced_height)) << size_of(c);

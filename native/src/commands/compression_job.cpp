@@ -44,60 +44,73 @@ base::Result<void> emit_progress(const shell::WindowHandle& window, const JobFil
   return window->emit("compression:progress", std::move(payload));
 }
 
-using StepResult = base::Result<std::string, CompressionError>;
+using StepResult = base::Result<void, CompressionError>;
+
+void count_copy(const JobFile& file, CompressionSummary& summary) {
+  ++summary.copied_files;
+  summary.copied_files_size += file.input_size;
+}
 
 StepResult copy_unchanged(const JobFile& file, CompressionSummary& summary) {
-  StepResult copied =
-      write_output(file.input_path, file.output_path, [&](const OutputDraft& draft) {
-        auto contents = platform::copy_contents(file.input_path, draft.path());
-        return contents ? base::Result<void, CompressionError>() : io_failure(contents.error());
-      });
-  if (copied) {
-    ++summary.copied_files;
-    summary.copied_files_size += file.input_size;
+  auto copied = write_output(file.input_path, file.output_path, [&](const OutputDraft& draft) {
+    auto contents = platform::copy_contents(file.input_path, draft.path());
+    return contents ? base::Result<void, CompressionError>() : io_failure(contents.error());
+  });
+  if (!copied) return base::fail(std::move(copied).error());
+  count_copy(file, summary);
+  return {};
+}
+
+// An encoded output counts with both sizes; one that cannot be measured stays counted but adds
+// to neither size.
+void count_sizes(const JobFile& file, const StepOutput& output, CompressionSummary& summary) {
+  if (auto written = platform::metadata(output.path)) {
+    summary.original_size += file.input_size;
+    summary.compressed_size += written.value().size;
   }
-  return copied;
 }
 
 // The audio is measured before the encoding and, when it succeeded, after it; the video's record
-// is kept either way.
+// is kept either way, unless the source was kept instead, which counts as a copied video.
 StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
                         CompressionSummary& summary) {
   AudioDiagnostics diagnostics = probe_audio(window, file.input_path);
-  StepResult encoded =
+  auto encoded =
       compress_video(window, file.input_path, file.output_path, compression_cancel_requested);
-  if (encoded) {
-    ++summary.compressed_videos;
-    complete_audio_diagnostics(diagnostics, detect_volume(window, encoded.value()));
+  if (!encoded) {
+    summary.video_audio_diagnostics.push_back(std::move(diagnostics));
+    return base::fail(std::move(encoded).error());
   }
+  if (encoded.value().landed == LandedOutput::copied) {
+    count_copy(file, summary);
+    return {};
+  }
+  ++summary.compressed_videos;
+  complete_audio_diagnostics(diagnostics, detect_volume(window, encoded.value().path));
   summary.video_audio_diagnostics.push_back(std::move(diagnostics));
-  return encoded;
+  count_sizes(file, encoded.value(), summary);
+  return {};
 }
 
 StepResult encode_image(const shell::WindowHandle& window, const JobFile& file,
                         CompressionSummary& summary) {
-  StepResult encoded =
+  auto encoded =
       compress_image(window, file.input_path, file.output_path, compression_cancel_requested);
-  if (encoded) ++summary.compressed_images;
-  return encoded;
-}
-
-StepResult encode(const shell::WindowHandle& window, const JobFile& file,
-                  CompressionSummary& summary) {
-  StepResult encoded =
-      file.is_video ? encode_video(window, file, summary) : encode_image(window, file, summary);
-  if (!encoded) return encoded;
-  // An output whose size cannot be read stays counted but adds to neither size.
-  if (auto written = platform::metadata(encoded.value())) {
-    summary.original_size += file.input_size;
-    summary.compressed_size += written.value().size;
+  if (!encoded) return base::fail(std::move(encoded).error());
+  if (encoded.value().landed == LandedOutput::copied) {
+    count_copy(file, summary);
+    return {};
   }
-  return encoded;
+  ++summary.compressed_images;
+  count_sizes(file, encoded.value(), summary);
+  return {};
 }
 
 // Every file of the job ends in the output or in the failed list.
 void process(const shell::WindowHandle& window, const JobFile& file, CompressionSummary& summary) {
-  StepResult done = file.copy_only ? copy_unchanged(file, summary) : encode(window, file, summary);
+  StepResult done = file.copy_only  ? copy_unchanged(file, summary)
+                    : file.is_video ? encode_video(window, file, summary)
+                                    : encode_image(window, file, summary);
   if (done) return;
   print_error_line("Failed to compress " + platform::utf8_lossy(file.input_path) + ": " +
                    debug_compression_error(done.error()));
