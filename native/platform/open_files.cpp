@@ -132,6 +132,11 @@ base::Result<void, OsError> set_permissions(const OpenFile& file, unsigned permi
   return {};
 }
 
+base::Result<void, OsError> truncate_file(const OpenFile& file, std::uint64_t size) {
+  if (::ftruncate(file.fd(), static_cast<off_t>(size)) != 0) return base::fail(last_os_error());
+  return {};
+}
+
 base::Result<void, OsError> rename_in_without_replacing(const OpenFile& folder,
                                                         const std::string& from,
                                                         const std::string& to) {

@@ -68,6 +68,9 @@ base::Result<std::uint64_t, OsError> copy_open_file(const OpenFile& from, const 
 
 base::Result<void, OsError> set_permissions(const OpenFile& file, unsigned permissions);
 
+// Cuts or extends the open file to `size` bytes.
+base::Result<void, OsError> truncate_file(const OpenFile& file, std::uint64_t size);
+
 // Renames `from` to `to`, both inside `folder`, unless something exists at `to`: then it fails
 // with EEXIST and nothing moves. Where the file system cannot rename without replacing, the file
 // is linked to its new name and the old one unlinked.

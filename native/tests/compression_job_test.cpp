@@ -202,6 +202,44 @@ TEST_F(CompressionJob, RunsAnImageAVideoAndACopyInJobOrder) {
             rejection("No files selected for compression"));
 }
 
+// The real tools: a coarse JPEG and a clip whose encodings at "best" come out larger.
+TEST_F(CompressionJob, OutputsNoSmallerThanTheirSourcesAreCopiesOfThem) {
+  make_media({"-f", "lavfi", "-i", "testsrc2=s=2000x1500,noise=alls=40:allf=u", "-frames:v", "1",
+              "-q:v", "12", in("coarse.jpg")});
+  make_media({"-f", "lavfi", "-i", "testsrc2=s=960x540:d=1,noise=alls=40:allf=t+u", "-f", "lavfi",
+              "-i", "sine=duration=1", "-c:v", "libx264", "-crf", "32", "-c:a", "aac", "-shortest",
+              in("coarse.mp4")});
+  const Lines inputs{in("coarse.jpg"), in("coarse.mp4")};
+  std::uint64_t input_sizes = 0;
+  for (const auto& input : inputs) input_sizes += fs::file_size(input);
+  ASSERT_GT(fs::file_size(inputs[0]), 204800u) << "the image is encoded, not only copied";
+  ASSERT_GT(fs::file_size(inputs[1]), 131072u) << "the clip is encoded, not only copied";
+
+  auto window = std::make_shared<RecordingWindow>();
+  set_up(inputs, window, settings_json("best", "original", "fast"));
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  auto answer = call("start_compression", NO_ARGUMENTS, window);
+  testing::internal::GetCapturedStdout();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
+  EXPECT_EQ(errors.find("Failed to compress"), std::string::npos) << errors;
+
+  const json summary = json::parse(answer.json);
+  EXPECT_EQ(summary["compressed_images"], 0);
+  EXPECT_EQ(summary["compressed_videos"], 0);
+  EXPECT_EQ(summary["copied_files"], 2);
+  EXPECT_EQ(summary["copied_files_size"], input_sizes);
+  EXPECT_EQ(summary["original_size"], 0);
+  EXPECT_EQ(summary["compressed_size"], 0);
+  EXPECT_EQ(summary["failed_files"], json::array());
+  EXPECT_EQ(summary["video_audio_diagnostics"], json::array());
+  EXPECT_EQ(names_in(out_), (std::set<std::string>{"coarse.jpg", "coarse.mp4"}));
+  EXPECT_EQ(read_text(out("coarse.jpg")), read_text(inputs[0]));
+  EXPECT_EQ(read_text(out("coarse.mp4")), read_text(inputs[1]));
+  expect_state_reset();
+}
+
 TEST_F(CompressionJob, NothingStoredAnswersNoFilesSelected) {
   auto window = std::make_shared<RecordingWindow>();
   auto answer = call("start_compression", NO_ARGUMENTS, window);

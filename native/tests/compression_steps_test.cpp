@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +33,7 @@ using testing_support::real_tools_window;
 using testing_support::RECORD_CALL;
 using testing_support::StandInTools;
 using testing_support::TemporaryFolder;
-using Result = base::Result<commands::LandedOutput, commands::CompressionError>;
+using Result = base::Result<commands::StepOutput, commands::CompressionError>;
 using List = std::vector<std::string>;
 const std::string FORMATS(commands::INPUT_FORMATS);
 
@@ -102,9 +105,13 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
       {{"", "", ""}, "7", "26", reduced, "fast"},
   };
   encoder_that("exit 0\n");
+  tools_.write("ffprobe.exe", std::string(RECORD_CALL) +
+                                  R"(echo '{"streams":[{"width":640,"height":480}]}')"
+                                  "\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings.quality + "/" + c.settings.size + "/" + c.settings.speed);
     commands::current_settings().replace(c.settings);
+    std::filesystem::remove(tools_.resources() / "ffprobe.exe.arguments");
 
     ASSERT_TRUE(image(out() / "photo.jpg"));
     List arguments = tools_.arguments("ffmpeg.exe");
@@ -150,6 +157,14 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
                                video_output.native(),
                                "-loglevel",
                                "error"}));
+    // Only a video kept at its original size has its dimensions probed; even ones change nothing.
+    ASSERT_EQ(tools_.was_called("ffprobe.exe"), c.settings.size == "original");
+    if (c.settings.size == "original") {
+      EXPECT_EQ(tools_.arguments("ffprobe.exe"),
+                (List{"-v", "error", "-select_streams", "v:0", "-show_entries",
+                      "stream=width,height", "-of", "json", "-protocol_whitelist", "file",
+                      "-format_whitelist", FORMATS, video_input}));
+    }
 
     // The encoder read the opened source by its descriptor and wrote a hidden name in the opened
     // output folder, which now holds what it wrote.
@@ -291,17 +306,19 @@ TEST_F(RealEncoderTest, TheReducedFilterGivesTheDimensionTable) {
                         {1001, 801, 1000, 800}};
   // All inputs from one run of the encoder: each run costs its start-up.
   std::vector<std::string> making;
-  for (const auto& c : cases)
-    making.insert(making.end(), {"-f", "lavfi", "-i", "color=gray:s=" + size_of(c)});
+  // Finely encoded sources, so that every encoding is smaller and is kept.
+  for (const auto& c : cases) {
+    making.insert(making.end(), {"-f", "lavfi", "-i", "testsrc2=s=" + size_of(c)});
+  }
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    making.insert(making.end(), {"-map", std::to_string(i), "-frames:v", "1", "-pix_fmt", "gray",
-                                 (folder_.path() / (size_of(cases[i]) + ".png")).native()});
+    making.insert(making.end(), {"-map", std::to_string(i), "-frames:v", "1", "-q:v", "1",
+                                 (folder_.path() / (size_of(cases[i]) + ".jpg")).native()});
   }
   make_media(making);
 
   use_settings("good", "reduced", "fast");
   for (const auto& c : cases) {
-    const auto input = folder_.path() / (size_of(c) + ".png");
+    const auto input = folder_.path() / (size_of(c) + ".jpg");
     const auto output = out() / (size_of(c) + ".jpg");
     ASSERT_TRUE(
         commands::compress_image(window_, open_source(input), target(out(), output), stop_));
@@ -385,6 +402,226 @@ TEST_F(RealEncoderTest, TrickyNamesLandLiterally) {
   EXPECT_EQ(names_in(out()), expected);
   EXPECT_EQ(names_in(pattern_folder), std::set<std::string>{"x%03d.jpg"});
   EXPECT_EQ(dimensions(out() / "x%03d.jpg"), std::pair(64, 48));
+}
+
+}  // namespace
+
+namespace {
+
+const std::string WHITE_BACKGROUND =
+    "split[bg][fg];[bg]format=yuva444p,drawbox=c=white:replace=1:t=fill[bg];"
+    "[bg][fg]overlay=format=yuv444";
+const std::string EVEN_CROP = "crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0";
+
+// The value that follows "-vf" in the encoder's last call.
+std::string encoder_filter(const StandInTools& tools) {
+  const List arguments = tools.arguments("ffmpeg.exe");
+  auto vf = std::find(arguments.begin(), arguments.end(), "-vf");
+  return vf != arguments.end() && vf + 1 != arguments.end() ? *(vf + 1) : "";
+}
+
+TEST_F(CompressionStepsTest, AnImageWithAlphaIsLaidOverWhite) {
+  const auto opaque = folder_.path() / "opaque.png";
+  const auto transparent = folder_.path() / "transparent.png";
+  const auto webp = folder_.path() / "transparent.webp";
+  make_media({"-f", "lavfi", "-i", "color=red:s=8x8:d=0.1", "-frames:v", "1", opaque.native()});
+  for (const auto& path : {transparent, webp}) {
+    make_media({"-f", "lavfi", "-i", "color=black@0.0:s=8x8:d=0.1,format=rgba", "-frames:v", "1",
+                "-c:v", path.extension() == ".png" ? "png" : "libwebp", path.native()});
+  }
+  const std::string reduced(commands::REDUCED_SCALE_FILTER);
+  struct Case {
+    std::filesystem::path input;
+    std::string size, filter;
+  };
+  const Case cases[] = {
+      {opaque, "original", "scale=-1:-1"},
+      {opaque, "reduced", reduced},
+      {transparent, "original", "scale=-1:-1," + WHITE_BACKGROUND},
+      {transparent, "reduced", reduced + "," + WHITE_BACKGROUND},
+      {webp, "original", "scale=-1:-1," + WHITE_BACKGROUND},
+  };
+  encoder_that("exit 0\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.filename().native() + " " + c.size);
+    use_settings("best", c.size, "fast");
+    ASSERT_TRUE(commands::compress_image(tools_.window(), open_source(c.input),
+                                         target(out(), out() / "photo.jpg"), stop_));
+    EXPECT_EQ(encoder_filter(tools_), c.filter);
+    EXPECT_EQ(tools_.arguments("ffmpeg.exe").size(), 14u);
+    std::filesystem::remove_all(out());
+  }
+}
+
+TEST_F(CompressionStepsTest, AVideoKeptAtItsSizeLosesAnOddLastColumnOrRow) {
+  const std::string crop = "scale=-1:-1," + EVEN_CROP;
+  struct Case {
+    std::string size, probe_answer, filter;
+  };
+  const Case cases[] = {
+      {"original", R"({"streams":[{"width":640,"height":480}]})", "scale=-1:-1"},
+      {"original", R"({"streams":[{"width":641,"height":481}]})", crop},
+      {"original", R"({"streams":[{"width":641,"height":480}]})", crop},
+      {"original", R"({"streams":[{"width":640,"height":481}]})", crop},
+      // Dimensions that cannot be learned are cropped too: the crop keeps even ones whole.
+      {"original", R"({"streams":[]})", crop},
+      {"original", R"({"streams":[{"width":0,"height":480}]})", crop},
+      {"original", "not json", crop},
+      {"reduced", R"({"streams":[{"width":641,"height":481}]})",
+       std::string(commands::REDUCED_SCALE_FILTER)},
+  };
+  encoder_that("exit 0\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size + " " + c.probe_answer);
+    tools_.write("ffprobe.exe", std::string(RECORD_CALL) + "echo '" + c.probe_answer + "'\n");
+    std::filesystem::remove(tools_.resources() / "ffprobe.exe.arguments");
+    use_settings("great", c.size, "fast");
+    ASSERT_TRUE(video(out() / "clip.mp4"));
+    EXPECT_EQ(encoder_filter(tools_), c.filter);
+    EXPECT_EQ(tools_.was_called("ffprobe.exe"), c.size == "original");
+    std::filesystem::remove_all(out());
+  }
+}
+
+TEST_F(CompressionStepsTest, AnEncodingNoSmallerThanItsSourceGivesWayToTheSource) {
+  const auto source = folder_.path() / "source.jpg";
+  std::ofstream(source) << "0123456789";
+  struct Case {
+    std::string encoded;
+    std::optional<std::uint64_t> copied_bytes;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"smaller!!", std::nullopt, "smaller!!"},
+      {"same size!", 10, "0123456789"},
+      {"larger than it", 10, "0123456789"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoded);
+    tools_.write("ffmpeg.exe",
+                 std::string(FIND_OUTPUT) + "printf '" + c.encoded + "' > \"$output\"\n");
+    for (bool is_video : {false, true}) {
+      const auto output = out() / (is_video ? "clip.mp4" : "photo.jpg");
+      auto result = is_video ? commands::compress_video(tools_.window(), open_source(source),
+                                                        target(out(), output), stop_)
+                             : commands::compress_image(tools_.window(), open_source(source),
+                                                        target(out(), output), stop_);
+      ASSERT_TRUE(result) << failure_text(result);
+      EXPECT_EQ(result.value().copied_bytes, c.copied_bytes);
+      EXPECT_EQ(result.value().landed.path, output.native());
+      EXPECT_EQ(read_text(output), c.kept);
+    }
+    EXPECT_EQ(names_in(out()), (std::set<std::string>{"photo.jpg", "clip.mp4"}));
+    std::filesystem::remove_all(out());
+  }
+  EXPECT_EQ(read_text(source), "0123456789");
+}
+
+// The colour of one pixel of a picture, decoded by the real ffmpeg.
+std::array<int, 3> pixel(const std::filesystem::path& picture, int x, int y) {
+  commands::LiteralPaths paths;
+  platform::SpawnOptions decode;
+  decode.program = real_tool("ffmpeg.exe");
+  decode.arguments = {"-v",  "error",
+                      "-i",  paths.file(picture).value(),
+                      "-vf", "format=rgb24,crop=1:1:" + std::to_string(x) + ":" + std::to_string(y),
+                      "-f",  "rawvideo",
+                      "-"};
+  auto output = platform::run_to_end(std::move(decode));
+  if (!output || output.value().standard_output.size() != 3) return {-1, -1, -1};
+  const std::string& rgb = output.value().standard_output;
+  return {static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[1]),
+          static_cast<unsigned char>(rgb[2])};
+}
+
+// Within what JPEG's loss leaves of a colour.
+testing::AssertionResult is_near(const std::array<int, 3>& actual,
+                                 const std::array<int, 3>& colour) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(actual[i] - colour[i]) > 24) {
+      return testing::AssertionFailure()
+             << testing::PrintToString(actual) << " is not near " << testing::PrintToString(colour);
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+const std::array<int, 3> WHITE{255, 255, 255};
+const std::array<int, 3> RED{255, 0, 0};
+
+TEST_F(RealEncoderTest, TransparentPixelsComeOutWhiteAndOpaqueOnesKeepTheirColour) {
+  // A transparent canvas with a red square and a noisy half, which makes the source larger than
+  // its encoding.
+  const auto png = folder_.path() / "logo.png";
+  make_media({"-f", "lavfi", "-i", "color=black@0.0:s=400x300:d=0.1,format=rgba", "-f", "lavfi",
+              "-i", "testsrc2=s=200x300:d=0.1,noise=alls=30:allf=u", "-f", "lavfi", "-i",
+              "color=red:s=100x100:d=0.1", "-filter_complex",
+              "[0][1]overlay=200:0[a];[a][2]overlay=50:100,format=rgba", "-frames:v", "1",
+              png.native()});
+  const auto lossless = folder_.path() / "lossless.webp";
+  const auto lossy = folder_.path() / "lossy.webp";
+  make_media({"-i", png.native(), "-c:v", "libwebp", "-lossless", "1", lossless.native()});
+  make_media({"-i", png.native(), "-c:v", "libwebp", "-quality", "100", lossy.native()});
+
+  for (const auto& input : {png, lossless, lossy}) {
+    for (const std::string size : {"original", "reduced"}) {
+      SCOPED_TRACE(input.filename().native() + " " + size);
+      use_settings("good", size, "fast");
+      const auto output = out() / (input.stem().native() + "-" + size + ".jpg");
+      auto result =
+          commands::compress_image(window_, open_source(input), target(out(), output), stop_);
+      ASSERT_TRUE(result) << failure_text(result);
+      ASSERT_EQ(result.value().copied_bytes, std::nullopt);
+      EXPECT_EQ(dimensions(output), std::pair(400, 300));
+      EXPECT_TRUE(is_near(pixel(output, 10, 10), WHITE));
+      EXPECT_TRUE(is_near(pixel(output, 150, 280), WHITE));
+      EXPECT_TRUE(is_near(pixel(output, 100, 150), RED));
+    }
+  }
+}
+
+// True when the real ffmpeg decodes every frame of the media without an error.
+bool plays(const std::filesystem::path& media) {
+  commands::LiteralPaths paths;
+  platform::SpawnOptions decode;
+  decode.program = real_tool("ffmpeg.exe");
+  decode.arguments = {"-v", "error", "-i", paths.file(media).value(), "-f", "null", "-"};
+  auto output = platform::run_to_end(std::move(decode));
+  return output && output.value().status.success() && output.value().standard_error.empty();
+}
+
+TEST_F(RealEncoderTest, OddSizedVideosAtTheirOriginalSizeLoseTheLastColumnAndRow) {
+  // Finely encoded sources, so that the encodings are smaller and are kept.
+  const auto webm = folder_.path() / "odd.webm";
+  make_media({"-f", "lavfi", "-i", "testsrc2=s=641x481:d=1:r=10", "-c:v", "libvpx-vp9", "-crf", "4",
+              "-b:v", "0", "-deadline", "realtime", "-cpu-used", "8", webm.native()});
+  // The rotation is written on a stream copy: an encoding run does not store it.
+  const auto upright = folder_.path() / "upright.mp4";
+  const auto rotated = folder_.path() / "rotated.mp4";
+  make_media({"-f", "lavfi", "-i", "testsrc2=s=641x481:d=1:r=10", "-c:v", "libx264", "-pix_fmt",
+              "yuv444p", "-crf", "0", "-preset", "ultrafast", upright.native()});
+  make_media(
+      {"-i", upright.native(), "-c", "copy", "-metadata:s:v:0", "rotate=90", rotated.native()});
+  const auto even = folder_.path() / "even.webm";
+  make_media({"-f", "lavfi", "-i", "testsrc2=s=640x480:d=1:r=10", "-c:v", "libvpx-vp9", "-crf", "4",
+              "-b:v", "0", "-deadline", "realtime", "-cpu-used", "8", even.native()});
+  struct Case {
+    std::filesystem::path input;
+    std::pair<int, int> output_size;
+  };
+  // The rotated clip comes out upright: 481 wide, cut to 480, and 641 high, cut to 640.
+  const Case cases[] = {{webm, {640, 480}}, {rotated, {480, 640}}, {even, {640, 480}}};
+  use_settings("good", "original", "ultra-fast");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.filename().native());
+    const auto output = out() / (c.input.stem().native() + ".mp4");
+    auto result =
+        commands::compress_video(window_, open_source(c.input), target(out(), output), stop_);
+    ASSERT_TRUE(result) << failure_text(result);
+    ASSERT_EQ(result.value().copied_bytes, std::nullopt);
+    EXPECT_EQ(dimensions(output), c.output_size);
+    EXPECT_TRUE(plays(output));
+  }
 }
 
 }  // namespace

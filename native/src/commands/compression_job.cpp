@@ -46,67 +46,80 @@ base::Result<void> emit_progress(const shell::WindowHandle& window, const JobFil
   return window->emit("compression:progress", std::move(payload));
 }
 
-using StepResult = base::Result<LandedOutput, CompressionError>;
+using StepResult = base::Result<void, CompressionError>;
+
+void count_copy(std::uint64_t copied_bytes, CompressionSummary& summary) {
+  ++summary.copied_files;
+  summary.copied_files_size += copied_bytes;
+}
 
 // Counts the bytes it copied: the source may have changed since the job was prepared.
 StepResult copy_unchanged(const platform::OpenFile& source, const OutputTarget& target,
                           CompressionSummary& summary) {
   std::uint64_t copied_bytes = 0;
-  StepResult copied = write_output(
-      target, source, [&](const OutputDraft& draft) -> base::Result<void, CompressionError> {
-        auto copied_now = platform::copy_open_file(source, draft.file());
-        if (!copied_now) return io_failure(copied_now.error());
-        copied_bytes = copied_now.value();
-        return {};
-      });
-  if (copied) {
-    ++summary.copied_files;
-    summary.copied_files_size += copied_bytes;
+  auto copied = write_output(target, source,
+                             [&](const OutputDraft& draft) -> base::Result<void, CompressionError> {
+                               auto copied_now = platform::copy_open_file(source, draft.file());
+                               if (!copied_now) return io_failure(copied_now.error());
+                               copied_bytes = copied_now.value();
+                               return {};
+                             });
+  if (!copied) return base::fail(std::move(copied).error());
+  count_copy(copied_bytes, summary);
+  return {};
+}
+
+// An encoded output counts with both sizes; one that cannot be measured stays counted but adds
+// to neither size.
+void count_sizes(const JobFile& file, const StepOutput& output, CompressionSummary& summary) {
+  if (auto written = platform::facts_of(output.landed.file)) {
+    summary.original_size += file.input_size;
+    summary.compressed_size += written.value().size;
   }
-  return copied;
 }
 
 bool compression_stop_requested() { return stop_requested(compression_cancel_requested); }
 
 // The audio is measured before the encoding and, when it succeeded, after it, on the landed
-// output. A video handed to the encoder keeps its record either way. A stop during the input's
-// measurement fails the video before the encoder, with no record; one during the output's leaves
-// the landed output counted and its levels absent.
+// output. A video handed to the encoder keeps its record either way, unless its source was kept
+// instead, which counts as a copied video. A stop during the input's measurement fails the video
+// before the encoder, with no record; one during the output's leaves the landed output counted
+// and its levels absent.
 StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
                         const platform::OpenFile& source, const OutputTarget& target,
                         CompressionSummary& summary) {
   auto probed = probe_audio(window, file.input_path, source, compression_stop_requested);
   if (!probed) return base::fail(stopped_by_user());
   AudioDiagnostics diagnostics = std::move(probed).value();
-  StepResult encoded = compress_video(window, source, target, compression_cancel_requested);
-  if (encoded) {
-    ++summary.compressed_videos;
-    auto output = detect_volume(window, encoded.value().file, compression_stop_requested);
-    complete_audio_diagnostics(diagnostics, output ? output.value() : VolumeLevels{});
+  auto encoded = compress_video(window, source, target, compression_cancel_requested);
+  if (!encoded) {
+    summary.video_audio_diagnostics.push_back(std::move(diagnostics));
+    return base::fail(std::move(encoded).error());
   }
+  if (auto copied_bytes = encoded.value().copied_bytes) {
+    count_copy(*copied_bytes, summary);
+    return {};
+  }
+  ++summary.compressed_videos;
+  auto output = detect_volume(window, encoded.value().landed.file, compression_stop_requested);
+  complete_audio_diagnostics(diagnostics, output ? output.value() : VolumeLevels{});
   summary.video_audio_diagnostics.push_back(std::move(diagnostics));
-  return encoded;
+  count_sizes(file, encoded.value(), summary);
+  return {};
 }
 
-StepResult encode_image(const shell::WindowHandle& window, const platform::OpenFile& source,
-                        const OutputTarget& target, CompressionSummary& summary) {
-  StepResult encoded = compress_image(window, source, target, compression_cancel_requested);
-  if (encoded) ++summary.compressed_images;
-  return encoded;
-}
-
-StepResult encode(const shell::WindowHandle& window, const JobFile& file,
-                  const platform::OpenFile& source, const OutputTarget& target,
-                  CompressionSummary& summary) {
-  StepResult encoded = file.is_video ? encode_video(window, file, source, target, summary)
-                                     : encode_image(window, source, target, summary);
-  if (!encoded) return encoded;
-  // An output whose size cannot be read stays counted but adds to neither size.
-  if (auto written = platform::facts_of(encoded.value().file)) {
-    summary.original_size += file.input_size;
-    summary.compressed_size += written.value().size;
+StepResult encode_image(const shell::WindowHandle& window, const JobFile& file,
+                        const platform::OpenFile& source, const OutputTarget& target,
+                        CompressionSummary& summary) {
+  auto encoded = compress_image(window, source, target, compression_cancel_requested);
+  if (!encoded) return base::fail(std::move(encoded).error());
+  if (auto copied_bytes = encoded.value().copied_bytes) {
+    count_copy(*copied_bytes, summary);
+    return {};
   }
-  return encoded;
+  ++summary.compressed_images;
+  count_sizes(file, encoded.value(), summary);
+  return {};
 }
 
 // The source is opened once, when its step begins; the step and its tools read only that file.
@@ -115,8 +128,9 @@ StepResult run_step(const shell::WindowHandle& window, const PendingJob& job, co
   auto source = open_source(job.scanned_root, file.input_path);
   if (!source) return base::fail(std::move(source).error());
   const OutputTarget target{job.output_folder, file.output_path, job.scanned_root.empty()};
-  return file.copy_only ? copy_unchanged(source.value(), target, summary)
-                        : encode(window, file, source.value(), target, summary);
+  if (file.copy_only) return copy_unchanged(source.value(), target, summary);
+  return file.is_video ? encode_video(window, file, source.value(), target, summary)
+                       : encode_image(window, file, source.value(), target, summary);
 }
 
 // Every file of the job ends in the output or in the failed list.

@@ -17,7 +17,8 @@ bool audio_loudness_impacted(double mean_volume_delta_db);
 void complete_audio_diagnostics(AudioDiagnostics& diagnostics, const VolumeLevels& output);
 
 // The body of start_compression: runs a copy of the stored job file by file, emitting
-// "compression:progress" before each, copying copy-only files and encoding the others. A stop
+// "compression:progress" before each, copying copy-only files and encoding the others (a file
+// whose encoding came out no smaller is kept as a copy of its source, and counted as one). A stop
 // request is honoured before each file (and by every tool while it runs). When the loop ends,
 // either way, the job state is reset and the stop request cleared. Answers
 // "No files selected for compression" when nothing is stored, the error's display text when the

@@ -1,17 +1,31 @@
 #include "commands/compression_steps.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "commands/image_alpha.h"
 #include "commands/job_state.h"
 #include "commands/media_tools.h"
 #include "commands/output_files.h"
 #include "commands/tool_runner.h"
+#include "commands/video_dimensions.h"
+#include "platform/open_files.h"
 
 namespace commands {
 namespace {
 
 enum class Media { image, video };
+
+// Drops the last column and row of odd-sized frames. It acts on the frame as the encoder sees it,
+// after any rotation, so it holds for rotated videos too.
+constexpr std::string_view EVEN_CROP_FILTER = "crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0";
+
+// Lays the frame over an opaque white copy of itself, so transparent pixels come out white. The
+// formats keep full colour resolution and alpha for the background.
+constexpr std::string_view WHITE_BACKGROUND_FILTER =
+    "split[bg][fg];[bg]format=yuva444p,drawbox=c=white:replace=1:t=fill[bg];"
+    "[bg][fg]overlay=format=yuv444";
 
 std::string image_quality(const std::string& quality) {
   if (quality == "best") return "4";
@@ -25,8 +39,12 @@ std::string video_crf(const std::string& quality) {
   return "26";
 }
 
-std::string scale_filter(const std::string& size) {
-  return std::string(size == "original" ? ORIGINAL_SCALE_FILTER : REDUCED_SCALE_FILTER);
+bool keeps_original_size(const CompressionSettings& settings) {
+  return settings.size == "original";
+}
+
+std::string scale_filter(const CompressionSettings& settings) {
+  return std::string(keeps_original_size(settings) ? ORIGINAL_SCALE_FILTER : REDUCED_SCALE_FILTER);
 }
 
 // The setting names are one step ahead of the presets: "fast" encodes with "medium".
@@ -36,43 +54,97 @@ std::string video_preset(const std::string& speed) {
   return "fast";
 }
 
-std::vector<std::string> encoding_arguments(Media media, const CompressionSettings& settings,
-                                            std::string input, std::string output) {
-  std::string filter = scale_filter(settings.size);
-  if (media == Media::image) {
-    return image_encoding_arguments(std::move(input), image_quality(settings.quality),
-                                    std::move(filter), std::move(output));
-  }
-  return video_encoding_arguments(std::move(input), video_crf(settings.quality), std::move(filter),
-                                  video_preset(settings.speed), std::move(output));
+std::string then(std::string filter, std::string_view next) {
+  return filter + "," + std::string(next);
 }
 
-base::Result<LandedOutput, CompressionError> compress(Media media,
-                                                      const shell::WindowHandle& window,
-                                                      const platform::OpenFile& source,
-                                                      const OutputTarget& target,
-                                                      const std::atomic<bool>& stop_requested) {
-  return write_output(
+// What the encoder must know of the source beyond the settings.
+struct Source {
+  const platform::OpenFile& file;
+  bool has_alpha = false;  // images only
+};
+
+// The reduced filter always gives even dimensions; the original size needs them checked.
+std::string video_filter(const shell::WindowHandle& window, const CompressionSettings& settings,
+                         const Source& source, const platform::StopCondition& stop) {
+  std::string filter = scale_filter(settings);
+  if (!keeps_original_size(settings)) return filter;
+  auto dimensions = probe_video_dimensions(window, source.file, stop);
+  if (dimensions && dimensions->width % 2 == 0 && dimensions->height % 2 == 0) return filter;
+  return then(std::move(filter), EVEN_CROP_FILTER);
+}
+
+// A stop during the dimension probe leaves the crop in: the encoder then sees the stop at once.
+std::vector<std::string> encoding_arguments(Media media, const shell::WindowHandle& window,
+                                            const CompressionSettings& settings,
+                                            const Source& source, std::string output,
+                                            const platform::StopCondition& stop) {
+  if (media == Media::image) {
+    std::string filter = scale_filter(settings);
+    if (source.has_alpha) filter = then(std::move(filter), WHITE_BACKGROUND_FILTER);
+    return image_encoding_arguments(source.file.child_path(), image_quality(settings.quality),
+                                    std::move(filter), std::move(output));
+  }
+  std::string filter = video_filter(window, settings, source, stop);
+  return video_encoding_arguments(source.file.child_path(), video_crf(settings.quality),
+                                  std::move(filter), video_preset(settings.speed),
+                                  std::move(output));
+}
+
+// An encoding no smaller than its source gives way to the source's own bytes; answers how many
+// were copied then. A size that cannot be read keeps the encoding.
+base::Result<std::optional<std::uint64_t>, CompressionError> keep_the_smaller(
+    const platform::OpenFile& source, const OutputDraft& draft) {
+  auto source_facts = platform::facts_of(source);
+  auto encoded = platform::facts_of(draft.file());
+  if (!source_facts || !encoded || encoded.value().size < source_facts.value().size) {
+    return std::optional<std::uint64_t>();
+  }
+  if (auto emptied = platform::truncate_file(draft.file(), 0); !emptied) {
+    return io_failure(emptied.error());
+  }
+  auto copied = platform::copy_open_file(source, draft.file());
+  if (!copied) return io_failure(copied.error());
+  return std::optional<std::uint64_t>(copied.value());
+}
+
+base::Result<StepOutput, CompressionError> compress(Media media, const shell::WindowHandle& window,
+                                                    const platform::OpenFile& source,
+                                                    const OutputTarget& target,
+                                                    const std::atomic<bool>& stop_requested) {
+  std::optional<std::uint64_t> copied_bytes;
+  const platform::StopCondition stop = [&] { return commands::stop_requested(stop_requested); };
+  auto written = write_output(
       target, source, [&](const OutputDraft& draft) -> base::Result<void, CompressionError> {
-        return current_settings().with_lock([&](CompressionSettings& settings) {
+        const Source facts{source, media == Media::image && has_alpha_channel(source.fd())};
+        auto encoded = current_settings().with_lock([&](CompressionSettings& settings) {
           return run_ffmpeg(
-              window, encoding_arguments(media, settings, source.child_path(), draft.child_path()),
+              window, encoding_arguments(media, window, settings, facts, draft.child_path(), stop),
               {source.fd(), draft.folder_descriptor()}, stop_requested);
         });
+        if (!encoded) return encoded;
+        auto kept = keep_the_smaller(source, draft);
+        if (!kept) return base::fail(std::move(kept).error());
+        copied_bytes = kept.value();
+        return {};
       });
+  if (!written) return base::fail(std::move(written).error());
+  return StepOutput{std::move(written).value(), copied_bytes};
 }
 
 }  // namespace
 
-base::Result<LandedOutput, CompressionError> compress_image(
-    const shell::WindowHandle& window, const platform::OpenFile& source, const OutputTarget& target,
-    const std::atomic<bool>& stop_requested) {
+base::Result<StepOutput, CompressionError> compress_image(const shell::WindowHandle& window,
+                                                          const platform::OpenFile& source,
+                                                          const OutputTarget& target,
+                                                          const std::atomic<bool>& stop_requested) {
   return compress(Media::image, window, source, target, stop_requested);
 }
 
-base::Result<LandedOutput, CompressionError> compress_video(
-    const shell::WindowHandle& window, const platform::OpenFile& source, const OutputTarget& target,
-    const std::atomic<bool>& stop_requested) {
+base::Result<StepOutput, CompressionError> compress_video(const shell::WindowHandle& window,
+                                                          const platform::OpenFile& source,
+                                                          const OutputTarget& target,
+                                                          const std::atomic<bool>& stop_requested) {
   return compress(Media::video, window, source, target, stop_requested);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <string>
+#include <cstdint>
+#include <optional>
 
 #include "base/result.h"
 #include "commands/output_files.h"
@@ -11,17 +12,31 @@
 
 namespace commands {
 
+// What a step landed: where, and, when the encoding came out no smaller than the source and the
+// source's own bytes were kept instead, how many of them.
+struct StepOutput {
+  LandedOutput landed;
+  std::optional<std::uint64_t> copied_bytes;
+};
+
 // Re-encodes one image (or video) with the values the current settings select. The encoder
 // reads the opened source and writes a hidden draft in the output's opened folder (see
-// write_output), which lands at the output path (or the next free numbered name, never
-// replacing anything) only when the encoder succeeds and is removed on every other way out, so no
-// output is ever left partial. Answers where the output landed. The settings stay locked for the
-// whole encoder run. The stop flag is only handed on to run_ffmpeg.
-base::Result<LandedOutput, CompressionError> compress_image(
-    const shell::WindowHandle& window, const platform::OpenFile& source, const OutputTarget& target,
-    const std::atomic<bool>& stop_requested);
-base::Result<LandedOutput, CompressionError> compress_video(
-    const shell::WindowHandle& window, const platform::OpenFile& source, const OutputTarget& target,
-    const std::atomic<bool>& stop_requested);
+// write_output); when the draft is not smaller than the source, the source's bytes take its
+// place. The draft lands at the output path (or the next free numbered name, never replacing
+// anything) only when the encoder succeeds and is removed on every other way out, so no output is
+// ever left partial. The settings stay locked for the whole encoder run. The stop flag is only
+// handed on to the tools.
+//
+// An image with an alpha channel is laid over white. A video kept at its original size whose
+// width or height is odd (or cannot be learned) loses its last column or row, as the encoder
+// takes even dimensions only.
+base::Result<StepOutput, CompressionError> compress_image(const shell::WindowHandle& window,
+                                                          const platform::OpenFile& source,
+                                                          const OutputTarget& target,
+                                                          const std::atomic<bool>& stop_requested);
+base::Result<StepOutput, CompressionError> compress_video(const shell::WindowHandle& window,
+                                                          const platform::OpenFile& source,
+                                                          const OutputTarget& target,
+                                                          const std::atomic<bool>& stop_requested);
 
 }  // namespace commands

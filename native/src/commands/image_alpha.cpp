@@ -1,0 +1,95 @@
+#include "commands/image_alpha.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace commands {
+namespace {
+
+constexpr std::string_view PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
+constexpr unsigned PNG_GRAY_ALPHA = 4;
+constexpr unsigned PNG_RGB_ALPHA = 6;
+// A PNG chunk: its length (4 bytes), its type (4), its data and a checksum (4).
+constexpr std::uint64_t PNG_CHUNK_FRAME = 12;
+constexpr std::uint64_t PNG_MAX_CHUNK_LENGTH = 0x7fffffff;
+// Chunks looked at before the image data at most: real files have a handful.
+constexpr int PNG_CHUNK_LIMIT = 4096;
+constexpr unsigned WEBP_VP8X_ALPHA_FLAG = 0x10;
+constexpr unsigned char WEBP_VP8L_SIGNATURE = 0x2f;
+
+template <std::size_t N>
+using Bytes = std::array<unsigned char, N>;
+
+// Reads exactly N bytes at the offset; false when the file ends first or cannot be read.
+template <std::size_t N>
+bool read_at(int descriptor, std::uint64_t offset, Bytes<N>& bytes) {
+  std::size_t done = 0;
+  while (done < N) {
+    ssize_t got =
+        ::pread(descriptor, bytes.data() + done, N - done, static_cast<off_t>(offset + done));
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool holds(const unsigned char* bytes, std::string_view text) {
+  return std::string_view(reinterpret_cast<const char*>(bytes), text.size()) == text;
+}
+
+std::uint32_t big_endian(const unsigned char* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+}
+
+std::uint32_t little_endian(const unsigned char* bytes) {
+  return std::uint32_t{bytes[3]} << 24 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[0]};
+}
+
+// After the signature and the 13-byte IHDR: the colour type, then a tRNS chunk ahead of the
+// first IDAT.
+bool png_has_alpha(int descriptor) {
+  Bytes<26> header;
+  if (!read_at(descriptor, 0, header) || !holds(header.data(), PNG_SIGNATURE)) return false;
+  if (big_endian(&header[8]) != 13 || !holds(&header[12], "IHDR")) return false;
+  const unsigned colour_type = header[25];
+  if (colour_type == PNG_GRAY_ALPHA || colour_type == PNG_RGB_ALPHA) return true;
+
+  std::uint64_t offset = PNG_SIGNATURE.size() + PNG_CHUNK_FRAME + 13;
+  for (int chunk = 0; chunk < PNG_CHUNK_LIMIT; ++chunk) {
+    Bytes<8> frame;
+    if (!read_at(descriptor, offset, frame)) return false;
+    if (holds(&frame[4], "tRNS")) return true;
+    if (holds(&frame[4], "IDAT") || holds(&frame[4], "IEND")) return false;
+    const std::uint64_t length = big_endian(frame.data());
+    if (length > PNG_MAX_CHUNK_LENGTH) return false;
+    offset += PNG_CHUNK_FRAME + length;
+  }
+  return false;
+}
+
+// The first chunk after "RIFF", the size and "WEBP" tells: VP8X carries flags, VP8L a header
+// whose bit 28 (after the signature byte) marks alpha, and plain lossy VP8 has none.
+bool webp_has_alpha(int descriptor) {
+  Bytes<25> header;
+  if (!read_at(descriptor, 0, header)) return false;
+  if (!holds(header.data(), "RIFF") || !holds(&header[8], "WEBP")) return false;
+  if (holds(&header[12], "VP8X")) return (header[20] & WEBP_VP8X_ALPHA_FLAG) != 0;
+  if (holds(&header[12], "VP8L")) {
+    return header[20] == WEBP_VP8L_SIGNATURE && (little_endian(&header[21]) >> 28 & 1) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool has_alpha_channel(int descriptor) {
+  return png_has_alpha(descriptor) || webp_has_alpha(descriptor);
+}
+
+}  // namespace commands

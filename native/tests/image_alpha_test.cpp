@@ -1,0 +1,159 @@
+#include "commands/image_alpha.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/open_files.h"
+#include "tool_test_support.h"
+
+namespace {
+
+using testing_support::make_media;
+using testing_support::TemporaryFolder;
+
+// As a step looks: on the file opened for reading, without waiting on a FIFO.
+bool alpha_of(const std::filesystem::path& path) {
+  auto opened = platform::open_for_reading(path);
+  return opened && commands::has_alpha_channel(opened.value().fd());
+}
+
+std::string be32(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+std::string le32(std::uint32_t value) {
+  return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 24)};
+}
+
+// A PNG chunk with a zero checksum: the reader does not check it.
+std::string chunk(const std::string& type, const std::string& data) {
+  return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(0);
+}
+
+const std::string PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
+
+// Signature and IHDR of a 2x2 PNG with 8 bits per sample and this colour type.
+std::string png(unsigned colour_type) {
+  std::string header =
+      be32(2) + be32(2) + '\x08' + static_cast<char>(colour_type) + std::string(3, '\0');
+  return PNG_SIGNATURE + chunk("IHDR", header);
+}
+
+std::string webp(const std::string& first_chunk, const std::string& data) {
+  std::string body = "WEBP" + first_chunk + le32(static_cast<std::uint32_t>(data.size())) + data;
+  return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+// The VP8L header of a 2x2 image: the signature byte, then width-1 and height-1 in 14 bits each,
+// the alpha bit and a 3-bit version.
+std::string vp8l(bool alpha) {
+  const std::uint32_t bits = 1u | (1u << 14) | (alpha ? 1u << 28 : 0u);
+  return std::string(1, '\x2f') + le32(bits) + std::string(8, '\0');
+}
+
+// VP8X flags, 3 reserved bytes, and the canvas size minus one in 3 bytes each.
+std::string vp8x(unsigned char flags) {
+  return std::string(1, static_cast<char>(flags)) + std::string(3, '\0') + std::string(6, '\1');
+}
+
+bool alpha_of(const TemporaryFolder& folder, const std::string& bytes) {
+  const auto path = folder.path() / "image";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(descriptor, 0);
+  const bool alpha = commands::has_alpha_channel(descriptor);
+  ::close(descriptor);
+  return alpha;
+}
+
+TEST(ImageAlpha, TheHeaderTellsWhetherThereIsAnAlphaChannel) {
+  const std::string idat = chunk("IDAT", "xx");
+  const std::string iend = chunk("IEND", "");
+  const std::string trns = chunk("tRNS", std::string(1, '\0'));
+  const std::string vp8 = "\x9d\x01\x2a" + std::string(7, '\0');
+  struct Case {
+    std::string what, bytes;
+    bool alpha;
+  };
+  const Case cases[] = {
+      {"PNG grey", png(0) + idat + iend, false},
+      {"PNG RGB", png(2) + idat + iend, false},
+      {"PNG palette", png(3) + chunk("PLTE", std::string(6, '\0')) + idat + iend, false},
+      {"PNG grey and alpha", png(4) + idat + iend, true},
+      {"PNG RGBA", png(6) + idat + iend, true},
+      {"PNG palette with tRNS", png(3) + chunk("PLTE", std::string(6, '\0')) + trns + idat, true},
+      {"PNG RGB with tRNS after text", png(2) + chunk("tEXt", "a\0b") + trns + idat, true},
+      {"PNG tRNS after the image data", png(3) + idat + trns + iend, false},
+      {"PNG RGBA cut after IHDR", png(6), true},
+      {"PNG palette cut after IHDR", png(3), false},
+      {"PNG cut inside IHDR", png(6).substr(0, 20), false},
+      {"PNG whose first chunk is not IHDR", PNG_SIGNATURE + chunk("tEXt", "0123456789abc"), false},
+      {"PNG chunk with an impossible length", png(2) + be32(0xfffffff0) + "tEXt" + trns, false},
+      {"WebP lossy", webp("VP8 ", vp8), false},
+      {"WebP lossless", webp("VP8L", vp8l(false)), false},
+      {"WebP lossless with alpha", webp("VP8L", vp8l(true)), true},
+      {"WebP lossless with a bad signature",
+       webp("VP8L", std::string(1, '\x2e') + vp8l(true).substr(1)), false},
+      {"WebP extended with alpha", webp("VP8X", vp8x(0x10)), true},
+      {"WebP extended, animated without alpha", webp("VP8X", vp8x(0x02)), false},
+      {"WebP cut before its flags", webp("VP8X", vp8x(0x10)).substr(0, 20), false},
+      {"RIFF that is not WebP", "RIFF" + le32(100) + "AVI LIST" + std::string(20, '\x10'), false},
+      {"JPEG", "\xff\xd8\xff\xe0" + std::string(40, '\0'), false},
+      {"garbage", std::string(64, '\x10'), false},
+      {"empty", "", false},
+  };
+  TemporaryFolder folder;
+  for (const auto& c : cases) EXPECT_EQ(alpha_of(folder, c.bytes), c.alpha) << c.what;
+}
+
+TEST(ImageAlpha, RealEncodersHeadersAreRead) {
+  TemporaryFolder folder;
+  const std::string transparent = "color=c=black@0.0:s=32x24:d=0.1,format=rgba";
+  struct Case {
+    std::string name, source;
+    std::vector<std::string> options;
+    bool alpha;
+  };
+  const Case cases[] = {
+      {"rgba.png", transparent, {}, true},
+      {"ya.png", transparent, {"-pix_fmt", "ya8"}, true},
+      {"rgb.png", "color=red:s=32x24:d=0.1", {}, false},
+      {"palette.png", transparent + ",split[a][b];[a]palettegen[p];[b][p]paletteuse", {}, true},
+      {"lossless.webp", transparent, {"-c:v", "libwebp", "-lossless", "1"}, true},
+      {"lossy.webp", transparent, {"-c:v", "libwebp"}, true},
+      {"opaque-lossless.webp",
+       "color=red:s=32x24:d=0.1",
+       {"-c:v", "libwebp", "-lossless", "1"},
+       false},
+      {"opaque-lossy.webp", "color=red:s=32x24:d=0.1", {"-c:v", "libwebp"}, false},
+      {"photo.jpg", "color=red:s=32x24:d=0.1", {}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> making{"-f", "lavfi", "-i", c.source, "-frames:v", "1"};
+    making.insert(making.end(), c.options.begin(), c.options.end());
+    making.push_back((folder.path() / c.name).native());
+    make_media(making);
+    EXPECT_EQ(alpha_of(folder.path() / c.name), c.alpha) << c.name;
+  }
+}
+
+TEST(ImageAlpha, AFileThatCannotBeReadHasNoAlpha) {
+  TemporaryFolder folder;
+  EXPECT_FALSE(alpha_of(folder.path()));
+  // A FIFO with no writer neither blocks the look nor counts as an image.
+  const auto fifo = folder.path() / "fifo.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(alpha_of(fifo));
+  EXPECT_FALSE(commands::has_alpha_channel(-1));
+}
+
+}  // namespace
