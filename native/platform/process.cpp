@@ -481,7 +481,15 @@ void end_cleanly_on_termination_signals() {
     fcntl(ends[1], F_SETFL, O_NONBLOCK);
     signal_pipe = ends[1];
     exit_registry();  // made now: the clean-up must not be the first to make it
+    // The signal thread is started with the termination signals blocked, so no handler ever runs
+    // on the thread that waits for what the handler writes: a runtime that defers handlers to the
+    // end of the current call would otherwise wait for ever.
+    sigset_t termination, previous;
+    sigemptyset(&termination);
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&termination, number);
+    pthread_sigmask(SIG_BLOCK, &termination, &previous);
     std::thread(end_on_first_signal, ends[0]).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     for (int number : {SIGTERM, SIGINT, SIGHUP}) hand_over_unless_ignored(number);
   });
 }
