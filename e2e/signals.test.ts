@@ -3,7 +3,14 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, test } from "vitest";
-import { freshUserDirs, invoke, type RunningApp, startApp, waitForPage } from "./support/app";
+import {
+  childrenOf,
+  freshUserDirs,
+  invoke,
+  type RunningApp,
+  startApp,
+  waitForPage,
+} from "./support/app";
 import { hasEnded, waitUntilEnded } from "./support/x11";
 
 /** Ten seconds of noisy 1280×720 video with a tone: its encoding runs for a while. */
@@ -16,15 +23,6 @@ function longClip(output: string): void {
     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
     output,
   ]);
-}
-
-function childrenOf(pid: number): number[] {
-  const children: number[] = [];
-  for (const task of readdirSync(`/proc/${pid}/task`)) {
-    const listed = readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim();
-    if (listed) children.push(...listed.split(/\s+/).map(Number));
-  }
-  return children;
 }
 
 function commandLine(pid: number): string[] {

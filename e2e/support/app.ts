@@ -37,7 +37,8 @@ export type RunningApp = {
   close: () => Promise<void>;
 };
 
-function childrenOf(pid: number): number[] {
+/** The processes whose parent is `pid`. */
+export function childrenOf(pid: number): number[] {
   const children: number[] = [];
   for (const task of readdirSync(`/proc/${pid}/task`)) {
     const listed = readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim();

@@ -39,6 +39,8 @@ std::vector<std::string> video_encoding_arguments(std::string input, std::string
                                                   std::string output);
 std::vector<std::string> volume_measurement_arguments(std::string media);
 std::vector<std::string> audio_probe_arguments(std::string input);
+// ffprobe's arguments for the width and height of the first video stream, as JSON.
+std::vector<std::string> dimension_probe_arguments(std::string input);
 std::vector<std::string> duration_query_arguments(std::string media);
 
 // Paths as mediainfo reads them literally. A path is made absolute, so that no name can read as

@@ -20,22 +20,6 @@ std::optional<std::uint64_t> positive_whole_number(const nlohmann::json& stream,
 
 }  // namespace
 
-std::vector<std::string> dimension_probe_arguments(std::string input) {
-  return {"-v",
-          "error",
-          "-select_streams",
-          "v:0",
-          "-show_entries",
-          "stream=width,height",
-          "-of",
-          "json",
-          "-protocol_whitelist",
-          std::string(INPUT_PROTOCOLS),
-          "-format_whitelist",
-          std::string(INPUT_FORMATS),
-          std::move(input)};
-}
-
 std::optional<VideoDimensions> read_video_dimensions(const std::string& probe_output) {
   auto probe = nlohmann::json::parse(probe_output, nullptr, false);
   if (!probe.is_object()) return std::nullopt;

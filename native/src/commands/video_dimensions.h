@@ -19,9 +19,6 @@ struct VideoDimensions {
   bool operator==(const VideoDimensions&) const = default;
 };
 
-// ffprobe's arguments for the width and height of the first video stream, as JSON.
-std::vector<std::string> dimension_probe_arguments(std::string input);
-
 // The width and height of the opened source's first video stream, read by ffprobe (found beside
 // ffmpeg); nothing when the tool cannot run, is stopped, or reports no positive whole width and
 // height.
