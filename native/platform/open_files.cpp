@@ -25,6 +25,11 @@ FileKind kind_from_mode(mode_t mode) {
   return FileKind::other;
 }
 
+OpenFileFacts facts_from(const struct stat& facts) {
+  return OpenFileFacts{kind_from_mode(facts.st_mode), static_cast<std::uint64_t>(facts.st_size),
+                       static_cast<unsigned>(facts.st_mode & 07777)};
+}
+
 // Writes all of `length` bytes, retrying short writes.
 base::Result<void, OsError> write_all(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -78,8 +83,15 @@ std::string OpenFile::child_path() const { return "/proc/self/fd/" + std::to_str
 base::Result<OpenFileFacts, OsError> facts_of(const OpenFile& file) {
   struct stat facts;
   if (::fstat(file.fd(), &facts) != 0) return base::fail(last_os_error());
-  return OpenFileFacts{kind_from_mode(facts.st_mode), static_cast<std::uint64_t>(facts.st_size),
-                       static_cast<unsigned>(facts.st_mode & 07777)};
+  return facts_from(facts);
+}
+
+base::Result<OpenFileFacts, OsError> facts_in(const OpenFile& folder, const std::string& name) {
+  struct stat facts;
+  if (::fstatat(folder.fd(), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0) {
+    return base::fail(last_os_error());
+  }
+  return facts_from(facts);
 }
 
 base::Result<OpenFile, OsError> open_folder(const std::filesystem::path& folder) {

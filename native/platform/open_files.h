@@ -41,6 +41,10 @@ struct OpenFileFacts {
 
 base::Result<OpenFileFacts, OsError> facts_of(const OpenFile& file);
 
+// What `name` inside `folder` is, without following a link there (a link is "other") and without
+// opening it.
+base::Result<OpenFileFacts, OsError> facts_in(const OpenFile& folder, const std::string& name);
+
 // Opens a folder for reading, following links.
 base::Result<OpenFile, OsError> open_folder(const std::filesystem::path& folder);
 

@@ -4,6 +4,7 @@
 // should be takes nothing outside.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +47,25 @@ void make_socket(const fs::path& path) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
   ::close(fd);
 }
+
+// Notes every open of one path, from now on.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const fs::path& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(::inotify_add_watch(fd_, path.c_str(), IN_OPEN), 0) << path;
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  ~OpenWatch() { ::close(fd_); }
+
+  bool saw_open() const {
+    alignas(inotify_event) char events[4096];
+    return ::read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+};
 
 // Every regular file under the folder holds none of the private bytes.
 void expect_no_secret_under(const fs::path& folder) {
@@ -155,8 +176,11 @@ TEST_F(SwappedPaths, ASourceThatIsNoLongerARegularFileReachedWithoutLinksFails) 
     make_file(album / "other.png", 500);
     scan(album);
     c.swap(album, secret_);
+    std::optional<OpenWatch> fifo_watch;
+    if (fs::is_fifo(fs::symlink_status(album / c.swapped))) fifo_watch.emplace(album / c.swapped);
 
     const json summary = start();
+    if (fifo_watch) EXPECT_FALSE(fifo_watch->saw_open()) << "the FIFO was opened";
     EXPECT_EQ(summary["failed_files"], json::array({(album / c.swapped).native()}));
     expect_failed_line(album / c.swapped, "Not a regular file reached without links");
     EXPECT_EQ(summary["copied_files"], 1) << "the other file is still done";
@@ -179,8 +203,10 @@ TEST_F(SwappedPaths, OnTheFilesRoadALinkGivenIsFollowedButWhatIsNoLongerARegular
   ASSERT_EQ(::mkfifo((in / "fifo.png").c_str(), 0600), 0);
   fs::remove(in / "socket.png");
   make_socket(in / "socket.png");
+  const OpenWatch fifo_watch(in / "fifo.png");
 
   const json summary = start();
+  EXPECT_FALSE(fifo_watch.saw_open()) << "the FIFO was opened";
   EXPECT_EQ(summary["failed_files"],
             json::array({(in / "fifo.png").native(), (in / "socket.png").native()}));
   expect_failed_line(in / "fifo.png", "Not a regular file");

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "commands/output_names.h"
+#include "platform/files.h"
 
 namespace commands {
 namespace {
@@ -34,6 +35,11 @@ base::Result<platform::OpenFile, CompressionError> open_below(const std::string&
       return is_displaced(next.error()) ? command_failed(NOT_BELOW_ROOT) : io_failure(next.error());
     current = std::move(next).value();
   }
+  // Looked at before it is opened, so that no FIFO or device is opened at all; the open file is
+  // looked at again, as the name may have changed meanwhile.
+  auto seen = platform::facts_in(current, names->back());
+  if (!seen) return io_failure(seen.error());
+  if (seen.value().kind != platform::FileKind::file) return command_failed(NOT_BELOW_ROOT);
   auto file = platform::open_entry_in(current, names->back());
   if (!file)
     return is_displaced(file.error()) ? command_failed(NOT_BELOW_ROOT) : io_failure(file.error());
@@ -41,6 +47,9 @@ base::Result<platform::OpenFile, CompressionError> open_below(const std::string&
 }
 
 base::Result<platform::OpenFile, CompressionError> open_as_given(const std::string& path) {
+  auto seen = platform::metadata(path);
+  if (!seen) return io_failure(seen.error());
+  if (seen.value().kind != platform::FileKind::file) return command_failed(NOT_REGULAR);
   auto file = platform::open_for_reading(path);
   if (!file && file.error().code == ENXIO) return command_failed(NOT_REGULAR);
   if (!file) return io_failure(file.error());
