@@ -38,8 +38,7 @@ std::string folder_text(std::string_view path) {
 }
 
 base::Failure<CompressionError> not_a_folder(const std::string& folder) {
-  return base::fail(
-      CompressionError{CommandFailed{"Not a folder reached without links: " + folder}});
+  return command_failure("Not a folder reached without links: " + folder);
 }
 
 // A link or a file where a folder should be.

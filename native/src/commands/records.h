@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -124,6 +125,11 @@ using CompressionError = std::variant<IoError, CommandFailed>;
 
 inline base::Failure<CompressionError> io_failure(platform::OsError error) {
   return base::fail(CompressionError{IoError{error}});
+}
+
+// A failure that the app itself names.
+inline base::Failure<CompressionError> command_failure(std::string message) {
+  return base::fail(CompressionError{CommandFailed{std::move(message)}});
 }
 
 // The diagnostic text: IoError(Os { code: .., kind: .., message: ".." }) or

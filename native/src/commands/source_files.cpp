@@ -12,10 +12,6 @@ namespace {
 constexpr const char* NOT_BELOW_ROOT = "Not a regular file reached without links";
 constexpr const char* NOT_REGULAR = "Not a regular file";
 
-base::Failure<CompressionError> command_failed(std::string message) {
-  return base::fail(CompressionError{CommandFailed{std::move(message)}});
-}
-
 // A link in place of a folder or of the file itself, a file in place of a folder, or a socket
 // (which cannot be opened).
 bool is_displaced(const platform::OsError& error) {
@@ -25,33 +21,34 @@ bool is_displaced(const platform::OsError& error) {
 base::Result<platform::OpenFile, CompressionError> open_below(const std::string& root,
                                                               const std::string& path) {
   auto names = names_below(root, path);
-  if (!names) return command_failed(NOT_BELOW_ROOT);
+  if (!names) return command_failure(NOT_BELOW_ROOT);
   auto folder = platform::open_folder(root);
   if (!folder) return io_failure(folder.error());
   platform::OpenFile current = std::move(folder).value();
   for (std::size_t i = 0; i + 1 < names->size(); ++i) {
     auto next = platform::open_folder_in(current, (*names)[i], false);
     if (!next)
-      return is_displaced(next.error()) ? command_failed(NOT_BELOW_ROOT) : io_failure(next.error());
+      return is_displaced(next.error()) ? command_failure(NOT_BELOW_ROOT)
+                                        : io_failure(next.error());
     current = std::move(next).value();
   }
   // Looked at before it is opened, so that no FIFO or device is opened at all; the open file is
   // looked at again, as the name may have changed meanwhile.
   auto seen = platform::facts_in(current, names->back());
   if (!seen) return io_failure(seen.error());
-  if (seen.value().kind != platform::FileKind::file) return command_failed(NOT_BELOW_ROOT);
+  if (seen.value().kind != platform::FileKind::file) return command_failure(NOT_BELOW_ROOT);
   auto file = platform::open_entry_in(current, names->back());
   if (!file)
-    return is_displaced(file.error()) ? command_failed(NOT_BELOW_ROOT) : io_failure(file.error());
+    return is_displaced(file.error()) ? command_failure(NOT_BELOW_ROOT) : io_failure(file.error());
   return std::move(file).value();
 }
 
 base::Result<platform::OpenFile, CompressionError> open_as_given(const std::string& path) {
   auto seen = platform::metadata(path);
   if (!seen) return io_failure(seen.error());
-  if (seen.value().kind != platform::FileKind::file) return command_failed(NOT_REGULAR);
+  if (seen.value().kind != platform::FileKind::file) return command_failure(NOT_REGULAR);
   auto file = platform::open_for_reading(path);
-  if (!file && file.error().code == ENXIO) return command_failed(NOT_REGULAR);
+  if (!file && file.error().code == ENXIO) return command_failure(NOT_REGULAR);
   if (!file) return io_failure(file.error());
   return std::move(file).value();
 }
@@ -66,7 +63,7 @@ base::Result<platform::OpenFile, CompressionError> open_source(const std::string
   auto facts = platform::facts_of(source.value());
   if (!facts) return io_failure(facts.error());
   if (facts.value().kind != platform::FileKind::file) {
-    return command_failed(folder_road ? NOT_BELOW_ROOT : NOT_REGULAR);
+    return command_failure(folder_road ? NOT_BELOW_ROOT : NOT_REGULAR);
   }
   return source;
 }

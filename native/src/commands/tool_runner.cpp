@@ -9,14 +9,10 @@
 namespace commands {
 namespace {
 
-base::Failure<CompressionError> command_failed(std::string message) {
-  return base::fail(CompressionError{CommandFailed{std::move(message)}});
-}
-
 base::Result<void, CompressionError> judge(const platform::ExitStatus& status) {
   if (status.success()) return {};
   std::cout << "----------------- TRIGGERED ERROR --------------" << std::endl;
-  return command_failed("FFmpeg process failed");
+  return command_failure("FFmpeg process failed");
 }
 
 base::Result<void, CompressionError> stop(platform::Child& encoder) {
@@ -40,7 +36,7 @@ base::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& windo
                                                 std::vector<int> kept_descriptors,
                                                 const std::atomic<bool>& stop_requested) {
   auto program = resolve_ffmpeg_path(window);
-  if (!program) return command_failed(program.error());
+  if (!program) return command_failure(program.error());
   arguments.push_back("-loglevel");
   arguments.push_back("error");
 
