@@ -13,7 +13,7 @@
 
 #include "shell/core/context.h"
 #include "shell/core/invocation.h"
-#include "shell/gtk/app.h"
+#include "shell/gtk/builder.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "shell/gtk/bridge_protocol.h"
+#include "shell/core/bridge_protocol.h"
 
 namespace {
 
@@ -86,14 +86,13 @@ void check_refusal(const std::string& message, const std::string& error) {
   // The reader stops at a NUL; the bridge refuses such text whole.
   if (parsed.is_discarded() || message.find('\0') != std::string::npos) {
     if (error == TOO_DEEP) {
-      fuzz::check(openers(message) > shell::gtk::MAX_CALL_DEPTH,
-                  "refused as deep with few brackets");
+      fuzz::check(openers(message) > shell::MAX_CALL_DEPTH, "refused as deep with few brackets");
     } else {
       fuzz::check(error.starts_with("the call is not valid JSON: "), "invalid JSON says so");
     }
     return;
   }
-  if (depth_of(message) > shell::gtk::MAX_CALL_DEPTH)
+  if (depth_of(message) > shell::MAX_CALL_DEPTH)
     return fuzz::check_equal("deep call", TOO_DEEP, error);
   if (!parsed.is_object())
     return fuzz::check_equal("no object", "the call is not a JSON object", error);
@@ -102,11 +101,11 @@ void check_refusal(const std::string& message, const std::string& error) {
               "refused a call with a command");
 }
 
-void check_call(const std::string& message, const shell::gtk::Call& call) {
+void check_call(const std::string& message, const shell::Call& call) {
   fuzz::check(message.find('\0') == std::string::npos, "accepted text holding a NUL");
   auto parsed = json::parse(message, nullptr, false);
   fuzz::check(!parsed.is_discarded() && parsed.is_object(), "accepted what is no JSON object");
-  fuzz::check(depth_of(message) <= shell::gtk::MAX_CALL_DEPTH, "accepted a deep call");
+  fuzz::check(depth_of(message) <= shell::MAX_CALL_DEPTH, "accepted a deep call");
   fuzz::check_equal("command", parsed["cmd"].get<std::string>(), call.command);
   auto expected = parsed.contains("args") ? parsed["args"] : json::object();
   fuzz::check(expected == call.arguments, "arguments as sent");
@@ -119,7 +118,7 @@ void check_call(const std::string& message, const shell::gtk::Call& call) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string message = message_of(data, size);
-  auto call = shell::gtk::parse_call(message);
+  auto call = shell::parse_call(message);
   if (call) {
     check_call(message, call.value());
   } else {

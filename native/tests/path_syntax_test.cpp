@@ -1,4 +1,4 @@
-#include "shell/gtk/path_syntax.h"
+#include "shell/core/path_syntax.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 TEST(PathSyntax, NormalizesDotsAndSeparators) {
@@ -60,4 +60,4 @@ TEST(PathSyntax, TakesNamesApart) {
 }
 
 }  // namespace
-}  // namespace shell::gtk
+}  // namespace shell

@@ -1,11 +1,11 @@
-#include "shell/gtk/plugin_arguments.h"
+#include "shell/core/plugin_arguments.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 using namespace std::string_literals;
@@ -64,4 +64,4 @@ TEST(PluginPathArguments, RefuseAListWithANulInAnyPath) {
 }
 
 }  // namespace
-}  // namespace shell::gtk
+}  // namespace shell

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/app_origin.h"
-#include "shell/gtk/bridge_protocol.h"
-#include "shell/gtk/navigation.h"
+#include "shell/core/app_origin.h"
+#include "shell/core/bridge_protocol.h"
+#include "shell/core/navigation.h"
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 TEST(BridgeCall, ReadsCommandAndArguments) {
@@ -151,4 +151,4 @@ TEST(Navigation, KeepsTheViewOnTheAppAndHandsTheWebToTheSystem) {
 }
 
 }  // namespace
-}  // namespace shell::gtk
+}  // namespace shell

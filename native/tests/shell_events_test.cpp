@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "shell/core/events.h"
+#include "shell/gtk/cross_thread_window.h"
 #include "shell/gtk/emission_queue.h"
-#include "shell/gtk/events.h"
-#include "shell/gtk/page_window.h"
 
 namespace shell::gtk {
 namespace {
@@ -119,7 +119,7 @@ TEST_F(EmissionQueueTest, DropsEmissionsOnceDetached) {
 }
 
 TEST_F(EmissionQueueTest, WindowHandleChecksNameAndPayload) {
-  PageWindow window("main", queue_);
+  CrossThreadWindow window("main", queue_);
   EXPECT_EQ(window.label(), "main");
   EXPECT_TRUE(window.emit("compression:progress", R"({"current":1})").ok());
   auto bad_name = window.emit("bad name", "1");

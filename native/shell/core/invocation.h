@@ -53,4 +53,7 @@ struct Invocation {
   AnswerChannel answer;
 };
 
+// Handles one application command; false when the name is not one of its own.
+using CommandHandler = bool (*)(Invocation& invocation);
+
 }  // namespace shell

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "shell/gtk/app_origin.h"
+#include "shell/core/app_origin.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/bridge.h"
+#include "shell/gtk/cross_thread_window.h"
 #include "shell/gtk/drop_target.h"
 #include "shell/gtk/main_thread.h"
-#include "shell/gtk/page_window.h"
 #include "shell/gtk/web_context.h"
 #include "shell/gtk/web_view.h"
 #include "shell/gtk/window_setup.h"
@@ -18,7 +18,7 @@ AppWindow::AppWindow(const WindowConfig& config, const Context& context, Options
                      WindowHost host)
     : config_(config),
       host_(std::move(host)),
-      handle_(std::make_shared<PageWindow>(config.label, queue_)) {
+      handle_(std::make_shared<CrossThreadWindow>(config.label, queue_)) {
   web_context_ = create_web_context(context, config.incognito);
   view_ = create_web_view(web_context_, options.page_script, options.controlled_by_automation);
   connect_bridge(

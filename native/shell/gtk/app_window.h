@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "shell/core/context.h"
+#include "shell/core/events.h"
 #include "shell/core/invocation.h"
 #include "shell/gtk/emission_queue.h"
-#include "shell/gtk/events.h"
 
 namespace shell::gtk {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/core/bridge_protocol.h"
 #include "shell/gtk/automation.h"
-#include "shell/gtk/bridge_protocol.h"
 #include "shell/gtk/core_plugins.h"
 
 namespace shell::gtk {
@@ -104,7 +104,7 @@ const Plugin* Application::find_plugin(std::string_view name) const {
 std::string Application::page_script(std::string_view window_label) const {
   std::vector<std::string_view> own;
   for (const auto& plugin : plugins_) own.push_back(plugin->page_script());
-  return shell::gtk::page_script(window_label, own);
+  return shell::page_script(window_label, own);
 }
 
 void Application::window_closed() {

@@ -6,7 +6,6 @@
 
 #include "shell/core/context.h"
 #include "shell/core/invocation.h"
-#include "shell/gtk/app.h"
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/plugin.h"
 

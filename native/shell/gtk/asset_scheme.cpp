@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/gtk/app_origin.h"
+#include "shell/core/app_origin.h"
 
 namespace shell::gtk {
 namespace {

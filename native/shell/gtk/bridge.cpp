@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "shell/gtk/app_origin.h"
-#include "shell/gtk/bridge_protocol.h"
+#include "shell/core/app_origin.h"
+#include "shell/core/bridge_protocol.h"
 #include "shell/gtk/main_thread.h"
 
 namespace shell::gtk {

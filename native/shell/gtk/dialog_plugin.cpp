@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/path_text.h"
-#include "shell/gtk/app.h"
+#include "shell/core/plugin_arguments.h"
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/application.h"
+#include "shell/gtk/builder.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/plugin.h"
-#include "shell/gtk/plugin_arguments.h"
 
 namespace shell::gtk {
 namespace {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/utf8.h"
-#include "shell/gtk/events.h"
+#include "shell/core/events.h"
 
 namespace shell::gtk {
 namespace {

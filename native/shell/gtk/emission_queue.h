@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "shell/gtk/events.h"
+#include "shell/core/events.h"
 
 namespace shell::gtk {
 

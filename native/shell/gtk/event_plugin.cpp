@@ -1,9 +1,9 @@
 #include <string>
 
+#include "shell/core/events.h"
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/application.h"
 #include "shell/gtk/core_plugins.h"
-#include "shell/gtk/events.h"
 
 namespace shell::gtk {
 namespace {

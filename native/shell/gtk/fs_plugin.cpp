@@ -6,11 +6,11 @@
 
 #include "platform/files.h"
 #include "platform/path_text.h"
-#include "shell/gtk/app.h"
+#include "shell/core/plugin_arguments.h"
 #include "shell/gtk/application.h"
 #include "shell/gtk/base_directory.h"
+#include "shell/gtk/builder.h"
 #include "shell/gtk/plugin.h"
-#include "shell/gtk/plugin_arguments.h"
 
 namespace shell::gtk {
 namespace {

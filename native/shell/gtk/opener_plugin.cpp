@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/path_text.h"
-#include "shell/gtk/app.h"
+#include "shell/core/plugin_arguments.h"
 #include "shell/gtk/application.h"
+#include "shell/gtk/builder.h"
 #include "shell/gtk/default_handler.h"
 #include "shell/gtk/plugin.h"
-#include "shell/gtk/plugin_arguments.h"
 
 namespace shell::gtk {
 namespace {

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "shell/gtk/app.h"
+#include "shell/gtk/builder.h"
 #include "shell/gtk/plugin.h"
 
 namespace shell::gtk {

@@ -2,11 +2,11 @@
 #include <memory>
 #include <string>
 
+#include "shell/core/path_syntax.h"
+#include "shell/core/plugin_arguments.h"
 #include "shell/gtk/application.h"
 #include "shell/gtk/base_directory.h"
 #include "shell/gtk/core_plugins.h"
-#include "shell/gtk/path_syntax.h"
-#include "shell/gtk/plugin_arguments.h"
 
 namespace shell::gtk {
 namespace {

@@ -3,6 +3,9 @@
 #include <utility>
 #include <variant>
 
+#include "shell/core/plugin_arguments.h"
+#include "shell/gtk/default_handler.h"
+
 namespace shell::gtk {
 
 const nlohmann::json& PluginCall::arguments() const {
@@ -26,6 +29,20 @@ const PluginCommand* Plugin::find(std::string_view command) const {
 Plugin& Plugin::page_script(std::string script) {
   page_script_ = std::move(script);
   return *this;
+}
+
+void open_address(PluginCall& call, std::string_view key, const AddressCheck& admit) {
+  auto& answer = call.invocation.answer;
+  auto address = text_argument(call.arguments(), key);
+  auto program = optional_text(call.arguments(), "with");
+  if (!address) return answer.reject_text(address.error());
+  if (!program) return answer.reject_text(program.error());
+  if (program.value()) return answer.reject_text("opening with a named program is not supported");
+  if (auto admitted = admit(address.value()); !admitted)
+    return answer.reject_text(admitted.error());
+  auto opened = open_with_default_handler(address.value());
+  if (!opened) return answer.reject_text(opened.error());
+  answer.resolve("null");
 }
 
 }  // namespace shell::gtk

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "shell/core/invocation.h"
 
 namespace shell::gtk {
@@ -52,5 +53,11 @@ class Plugin {
   std::map<std::string, PluginCommand, std::less<>> commands_;
   std::string page_script_;
 };
+
+using AddressCheck = std::function<base::Result<void>(std::string_view address)>;
+
+// Answers a call {KEY: address, with?} that opens the address in the system's default program
+// once the check admits it; a named program is refused.
+void open_address(PluginCall& call, std::string_view key, const AddressCheck& admit);
 
 }  // namespace shell::gtk

@@ -1,9 +1,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/gtk/app.h"
 #include "shell/gtk/application.h"
-#include "shell/gtk/default_handler.h"
+#include "shell/gtk/builder.h"
 #include "shell/gtk/plugin.h"
 
 namespace shell::gtk {

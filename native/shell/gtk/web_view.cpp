@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "shell/gtk/app_origin.h"
-#include "shell/gtk/navigation.h"
+#include "shell/core/app_origin.h"
+#include "shell/core/navigation.h"
 
 namespace shell::gtk {
 namespace {

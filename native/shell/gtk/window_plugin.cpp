@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "shell/core/plugin_arguments.h"
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/application.h"
 #include "shell/gtk/core_plugins.h"
-#include "shell/gtk/plugin_arguments.h"
 
 namespace shell::gtk {
 namespace {

@@ -65,6 +65,4 @@ shell::Context build_app_context() {
   };
 }
 
-shell::Context context_creation_thread_main() { return build_app_context(); }
-
 }  // namespace context

@@ -11,7 +11,4 @@ inline constexpr const char* IDENTIFIER = "com.tarvenza.pelquin";
 // Assembles the build-time configuration, the package, the icon and the embedded assets.
 shell::Context build_app_context();
 
-// Body of the thread that builds the context at start-up.
-shell::Context context_creation_thread_main();
-
 }  // namespace context

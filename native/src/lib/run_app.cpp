@@ -12,7 +12,7 @@
 #include "context/app_context.h"
 #include "lib/dispatch.h"
 #include "platform/os_error.h"
-#include "shell/gtk/app.h"
+#include "shell/gtk/builder.h"
 
 namespace lib {
 namespace {
@@ -77,7 +77,7 @@ void run_app_with(ContextBuilder build_context) {
   if (!outcome) fatal("error while running the application: " + outcome.error());
 }
 
-void run_app() { run_app_with(&context::context_creation_thread_main); }
+void run_app() { run_app_with(&context::build_app_context); }
 
 int app_entry() {
   run_app();

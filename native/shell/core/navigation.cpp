@@ -1,4 +1,4 @@
-#include "shell/gtk/navigation.h"
+#include "shell/core/navigation.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "shell/gtk/app_origin.h"
+#include "shell/core/app_origin.h"
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 std::string scheme_of(std::string_view uri) {
@@ -35,4 +35,4 @@ NavigationVerdict judge_navigation(std::string_view uri, bool user_gesture) {
   return NavigationVerdict::Refuse;
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

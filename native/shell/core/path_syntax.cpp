@@ -1,6 +1,6 @@
-#include "shell/gtk/path_syntax.h"
+#include "shell/core/path_syntax.h"
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 // The names of the path, "." left out.
@@ -94,4 +94,4 @@ std::optional<std::string> path_extname(std::string_view path) {
   return name->substr(dot + 1);
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

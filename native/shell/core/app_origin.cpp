@@ -1,6 +1,6 @@
-#include "shell/gtk/app_origin.h"
+#include "shell/core/app_origin.h"
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 bool has_scheme(std::string_view url) {
@@ -27,4 +27,4 @@ std::string window_start_url(std::string_view url) {
   return std::string(APP_ROOT) + std::string(url);
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -1,8 +1,8 @@
-#include "shell/gtk/events.h"
+#include "shell/core/events.h"
 
 #include <algorithm>
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 bool is_name_character(char c) {
@@ -62,4 +62,4 @@ std::string EventListeners::delivery_script(const std::vector<Emission>& batch) 
   return script;
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

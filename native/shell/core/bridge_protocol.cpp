@@ -1,9 +1,9 @@
-#include "shell/gtk/bridge_protocol.h"
+#include "shell/core/bridge_protocol.h"
 
 #include "platform/path_text.h"
 #include "shell/core/json_depth.h"
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 constexpr std::string_view PLUGIN_PREFIX = "plugin:";
@@ -122,4 +122,4 @@ std::string page_script(std::string_view window_label,
   return script;
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -10,9 +10,7 @@
 
 namespace shell::gtk {
 
-// Handles one application command; false when the name is not one of its own.
-using CommandHandler = bool (*)(Invocation& invocation);
-
+// The shell's optional plug-ins, which an application adds to its builder.
 std::unique_ptr<Plugin> fs_plugin();
 std::unique_ptr<Plugin> os_plugin();
 std::unique_ptr<Plugin> opener_plugin();

@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "shell/core/invocation.h"
 
-namespace shell::gtk {
+namespace shell {
 
 // What the page posts: {"cmd": name, "args": value} as JSON text.
 struct Call {
@@ -42,4 +42,4 @@ std::string answer_envelope(Outcome outcome, const std::string& json);
 std::string page_script(std::string_view window_label,
                         const std::vector<std::string_view>& plugin_scripts);
 
-}  // namespace shell::gtk
+}  // namespace shell

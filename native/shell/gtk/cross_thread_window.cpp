@@ -1,4 +1,4 @@
-#include "shell/gtk/page_window.h"
+#include "shell/gtk/cross_thread_window.h"
 
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -7,10 +7,10 @@
 
 namespace shell::gtk {
 
-PageWindow::PageWindow(std::string label, std::shared_ptr<EmissionQueue> queue)
+CrossThreadWindow::CrossThreadWindow(std::string label, std::shared_ptr<EmissionQueue> queue)
     : label_(std::move(label)), queue_(std::move(queue)) {}
 
-base::Result<void> PageWindow::emit(std::string_view event, std::string payload_json) {
+base::Result<void> CrossThreadWindow::emit(std::string_view event, std::string payload_json) {
   if (!is_valid_event_name(event)) return base::fail("invalid event name: " + std::string(event));
   if (!nlohmann::json::accept(payload_json))
     return base::fail("the event payload is not valid JSON");
@@ -18,7 +18,7 @@ base::Result<void> PageWindow::emit(std::string_view event, std::string payload_
   return {};
 }
 
-base::Result<std::filesystem::path> PageWindow::resolve_resource(
+base::Result<std::filesystem::path> CrossThreadWindow::resolve_resource(
     const std::filesystem::path& relative) const {
   auto directory = resource_directory();
   if (!directory) return base::fail(directory.error());

@@ -1,4 +1,4 @@
-#include "shell/gtk/app.h"
+#include "shell/gtk/builder.h"
 
 #include <gtk/gtk.h>
 

@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 
-namespace shell::gtk {
+namespace shell {
 
 // Reading a plug-in call's arguments by key, and writing its JSON answers.
 
@@ -44,4 +44,4 @@ std::string json_text(const nlohmann::json& value);
 // A path as a JSON text value.
 std::string path_json(const std::filesystem::path& path);
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace shell::gtk {
+namespace shell {
 
 enum class NavigationVerdict {
   Stay,         // load it in the view
@@ -14,4 +14,4 @@ enum class NavigationVerdict {
 // web and mail addresses go to the system, but only when the user asked for them.
 NavigationVerdict judge_navigation(std::string_view uri, bool user_gesture);
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace shell::gtk {
+namespace shell {
 
 // The window's own events, delivered to page listeners like any other.
 inline constexpr std::string_view CLOSE_REQUESTED_EVENT = "shell:close-requested";
@@ -42,4 +42,4 @@ class EventListeners {
   std::unordered_map<std::string, std::vector<ListenerId>> by_event_;
 };
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace shell::gtk {
+namespace shell {
 
 // Path texts taken apart and put together by their syntax alone ("/" separates), without
 // asking the file system.
@@ -34,4 +34,4 @@ std::optional<std::string> path_dirname(std::string_view path);
 // only dot leads it (".profile").
 std::optional<std::string> path_extname(std::string_view path);
 
-}  // namespace shell::gtk
+}  // namespace shell

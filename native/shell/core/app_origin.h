@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell::gtk {
+namespace shell {
 
 // The embedded front end is served at app://localhost/. The host stays fixed: local storage is
 // keyed by origin.
@@ -18,4 +18,4 @@ bool is_app_page(std::string_view uri);
 // the front end is served under the app's origin, and its start page "index.html" at the root.
 std::string window_start_url(std::string_view url);
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -1,8 +1,8 @@
-#include "shell/gtk/plugin_arguments.h"
+#include "shell/core/plugin_arguments.h"
 
 #include "platform/path_text.h"
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 const nlohmann::json* member(const nlohmann::json& arguments, std::string_view key) {
@@ -103,4 +103,4 @@ std::string path_json(const std::filesystem::path& path) {
   return json_text(platform::path_text(path));
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -12,9 +12,9 @@ namespace shell::gtk {
 
 // The window as commands see it, from any thread: its label, events for its page, the
 // resource directory. Outlives the GTK window; emissions after the window closed are dropped.
-class PageWindow final : public Window {
+class CrossThreadWindow final : public Window {
  public:
-  PageWindow(std::string label, std::shared_ptr<EmissionQueue> queue);
+  CrossThreadWindow(std::string label, std::shared_ptr<EmissionQueue> queue);
 
   const std::string& label() const override { return label_; }
   base::Result<void> emit(std::string_view event, std::string payload_json) override;
