@@ -26,4 +26,4 @@ std::string_view main_window_capability() {
 ]])
 
 add_library(pelquin_config STATIC ${PELQUIN_CAPABILITY_SOURCE})
-target_include_directories(pelquin_config PUBLIC ${PELQUIN_NATIVE_DIR}/src)
+target_include_directories(pelquin_config PUBLIC ${APP_INCLUDE})

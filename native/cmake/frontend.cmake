@@ -32,5 +32,5 @@ add_custom_command(
   COMMENT "Embedding the front end"
   VERBATIM)
 add_library(pelquin_assets STATIC ${GENERATED_ASSETS})
-target_include_directories(pelquin_assets PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_include_directories(pelquin_assets PUBLIC ${APP_INCLUDE})
 target_link_libraries(pelquin_assets PUBLIC pelquin_shell_core)

@@ -7,7 +7,7 @@ set(PELQUIN_RESOURCE_SCRIPT ${PELQUIN_NATIVE_DIR}/windows/pelquin.rc)
 
 # The icon's 32 x 32 image as constant RGBA pixels in a generated source.
 add_executable(icon_pixels ${PELQUIN_NATIVE_DIR}/tools/icon_pixels.cpp)
-target_include_directories(icon_pixels PRIVATE ${PELQUIN_NATIVE_DIR} ${PELQUIN_NATIVE_DIR}/src)
+target_include_directories(icon_pixels PRIVATE ${BASE_INCLUDE} ${APP_INCLUDE})
 target_link_libraries(icon_pixels PRIVATE PkgConfig::PIXBUF)
 
 set(PELQUIN_ICON_PIXELS ${CMAKE_CURRENT_BINARY_DIR}/default_window_icon.cpp)
@@ -19,7 +19,7 @@ add_custom_command(
   VERBATIM)
 
 add_library(pelquin_icon STATIC ${PELQUIN_ICON_PIXELS})
-target_include_directories(pelquin_icon PUBLIC ${PELQUIN_NATIVE_DIR}/src)
+target_include_directories(pelquin_icon PUBLIC ${APP_INCLUDE})
 
 if(WIN32)
   enable_language(RC)
