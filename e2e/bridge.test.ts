@@ -66,6 +66,29 @@ describe("the bridge", () => {
       return window.__shell.listen("no spaces", () => {}).then(() => "listening", (error) => error);`);
     expect(outcome).toBe("invalid event name");
   });
+
+  test.each([
+    ["plugin:event|listen", { event: "test:a" }, "invalid listener id"],
+    ["plugin:event|listen", { event: "test:a", handler: -1 }, "invalid listener id"],
+    ["plugin:event|unlisten", { event: 7, eventId: 1 }, "invalid event name"],
+    ["plugin:event|emit", { event: null }, "invalid event name"],
+    ["plugin:event|emit_to", { event: "test:a" }, "invalid event target"],
+    ["plugin:event|emit_to", { event: "test:a", target: { label: 3 } }, "invalid event target"],
+    ["plugin:window|title", { label: "nope" }, "no window has that label"],
+    ["plugin:window|monitor_from_point", { x: 1 }, "invalid arguments: expected numbers x and y"],
+    ["plugin:window|monitor_from_point", { x: 1, y: "2" }, "invalid arguments: expected numbers x and y"],
+  ])("%s refuses %j with its own text", async (command, args, error) => {
+    expect(await invoke(app.session, command, args)).toEqual({ ok: false, error, errorType: "string" });
+  });
+
+  test.each([
+    ["plugin:event|emit", { event: "test:a", payload: null }, null],
+    ["plugin:event|emit_to", { event: "test:a", target: "main" }, null],
+    ["plugin:event|emit_to", { event: "test:a", target: { label: "main" } }, null],
+    ["plugin:window|title", { label: null }, "Pelquin"],
+  ])("%s reads %j", async (command, args, value) => {
+    expect(await invoke(app.session, command, args)).toEqual({ ok: true, value });
+  });
 });
 
 describe("a page of another origin", () => {

@@ -5,12 +5,6 @@
 namespace shell {
 namespace {
 
-const nlohmann::json* member(const nlohmann::json& arguments, std::string_view key) {
-  if (!arguments.is_object()) return nullptr;
-  auto found = arguments.find(key);
-  return found == arguments.end() || found->is_null() ? nullptr : &*found;
-}
-
 base::Failure<std::string> invalid(std::string_view key, std::string_view expected) {
   return base::fail("invalid argument `" + std::string(key) + "`: expected " +
                     std::string(expected));
@@ -20,15 +14,21 @@ constexpr std::string_view NUL_FREE_PATH = "a path without NUL characters";
 
 }  // namespace
 
+const nlohmann::json* argument_value(const nlohmann::json& arguments, std::string_view key) {
+  if (!arguments.is_object()) return nullptr;
+  auto found = arguments.find(key);
+  return found == arguments.end() || found->is_null() ? nullptr : &*found;
+}
+
 base::Result<std::string> text_argument(const nlohmann::json& arguments, std::string_view key) {
-  const auto* value = member(arguments, key);
+  const auto* value = argument_value(arguments, key);
   if (!value || !value->is_string()) return invalid(key, "a text");
   return value->get<std::string>();
 }
 
 base::Result<std::optional<std::string>> optional_text(const nlohmann::json& arguments,
                                                        std::string_view key) {
-  const auto* value = member(arguments, key);
+  const auto* value = argument_value(arguments, key);
   if (!value) return std::optional<std::string>();
   if (!value->is_string()) return invalid(key, "a text");
   return std::optional(value->get<std::string>());
@@ -36,7 +36,7 @@ base::Result<std::optional<std::string>> optional_text(const nlohmann::json& arg
 
 base::Result<std::vector<std::string>> text_list_argument(const nlohmann::json& arguments,
                                                           std::string_view key) {
-  const auto* value = member(arguments, key);
+  const auto* value = argument_value(arguments, key);
   if (!value || !value->is_array()) return invalid(key, "a list of texts");
   std::vector<std::string> texts;
   for (const auto& item : *value) {
@@ -71,27 +71,27 @@ base::Result<std::vector<std::string>> path_list_argument(const nlohmann::json& 
 }
 
 base::Result<std::uint64_t> number_argument(const nlohmann::json& arguments, std::string_view key) {
-  const auto* value = member(arguments, key);
+  const auto* value = argument_value(arguments, key);
   if (!value || !value->is_number_unsigned()) return invalid(key, "a whole number");
   return value->get<std::uint64_t>();
 }
 
 base::Result<std::optional<std::uint64_t>> optional_number(const nlohmann::json& arguments,
                                                            std::string_view key) {
-  if (!member(arguments, key)) return std::optional<std::uint64_t>();
+  if (!argument_value(arguments, key)) return std::optional<std::uint64_t>();
   auto number = number_argument(arguments, key);
   if (!number) return base::fail(std::move(number).error());
   return std::optional(number.value());
 }
 
 bool flag(const nlohmann::json& arguments, std::string_view key, bool fallback) {
-  const auto* value = member(arguments, key);
+  const auto* value = argument_value(arguments, key);
   return value && value->is_boolean() ? value->get<bool>() : fallback;
 }
 
 const nlohmann::json& object_argument(const nlohmann::json& arguments, std::string_view key) {
   static const nlohmann::json EMPTY = nlohmann::json::object();
-  const auto* value = member(arguments, key);
+  const auto* value = argument_value(arguments, key);
   return value && value->is_object() ? *value : EMPTY;
 }
 

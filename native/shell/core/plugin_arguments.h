@@ -14,6 +14,8 @@ namespace shell {
 
 // Reading a plug-in call's arguments by key, and writing its JSON answers.
 
+// The value under the key, or null when it is missing or null, or the arguments are no object.
+const nlohmann::json* argument_value(const nlohmann::json& arguments, std::string_view key);
 // The text under the key; fails when it is missing or not a text.
 base::Result<std::string> text_argument(const nlohmann::json& arguments, std::string_view key);
 // The text under the key, or nothing when it is missing or null.

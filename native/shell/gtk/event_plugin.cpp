@@ -1,6 +1,7 @@
 #include <string>
 
 #include "shell/core/events.h"
+#include "shell/core/plugin_arguments.h"
 #include "shell/gtk/app_window.h"
 #include "shell/gtk/application.h"
 #include "shell/gtk/core_plugins.h"
@@ -9,34 +10,28 @@ namespace shell::gtk {
 namespace {
 
 base::Result<std::string> event_name(const nlohmann::json& arguments) {
-  auto event = arguments.find("event");
-  if (event == arguments.end() || !event->is_string() ||
-      !is_valid_event_name(event->get_ref<const std::string&>()))
+  auto event = text_argument(arguments, "event");
+  if (!event || !is_valid_event_name(event.value()))
     return base::fail(std::string("invalid event name"));
-  return event->get<std::string>();
+  return event;
 }
 
-base::Result<ListenerId> listener_id(const nlohmann::json& arguments, const char* key) {
-  auto id = arguments.find(key);
-  if (id == arguments.end() || !id->is_number_unsigned())
-    return base::fail(std::string("invalid listener id"));
-  return id->get<ListenerId>();
+base::Result<ListenerId> listener_id(const nlohmann::json& arguments, std::string_view key) {
+  auto id = number_argument(arguments, key);
+  if (!id) return base::fail(std::string("invalid listener id"));
+  return id;
 }
 
 std::string payload_text(const nlohmann::json& arguments) {
-  auto payload = arguments.find("payload");
-  if (payload == arguments.end()) return "null";
-  return payload->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto* payload = argument_value(arguments, "payload");
+  return payload ? json_text(*payload) : "null";
 }
 
 // The window a target names: a label, or {"label": …}.
 std::string target_label(const nlohmann::json& arguments) {
-  auto target = arguments.find("target");
-  if (target == arguments.end()) return {};
-  if (target->is_string()) return target->get<std::string>();
-  if (target->is_object() && target->contains("label") && (*target)["label"].is_string())
-    return (*target)["label"].get<std::string>();
-  return {};
+  if (auto label = text_argument(arguments, "target")) return label.value();
+  auto label = text_argument(object_argument(arguments, "target"), "label");
+  return label ? label.value() : std::string();
 }
 
 void listen(PluginCall& call) {

@@ -15,9 +15,9 @@ using nlohmann::json;
 
 // The window named by the "label" argument, else the calling one.
 AppWindow* target_window(PluginCall& call) {
-  auto label = call.arguments().find("label");
-  if (label == call.arguments().end() || !label->is_string()) return &call.window;
-  return call.application.find_window(label->get_ref<const std::string&>());
+  auto label = text_argument(call.arguments(), "label");
+  if (!label) return &call.window;
+  return call.application.find_window(label.value());
 }
 
 void destroy(PluginCall& call) {
@@ -145,11 +145,11 @@ json available_monitors(GtkWindow* window, const AppWindow&) {
 
 // {x, y} in physical pixels: the monitor that holds the point, or null.
 void monitor_from_point(PluginCall& call) {
-  const auto& arguments = call.arguments();
-  if (!arguments.is_object() || !arguments.value("x", json()).is_number() ||
-      !arguments.value("y", json()).is_number())
+  const auto* x_value = argument_value(call.arguments(), "x");
+  const auto* y_value = argument_value(call.arguments(), "y");
+  if (!x_value || !y_value || !x_value->is_number() || !y_value->is_number())
     return call.invocation.answer.reject_text("invalid arguments: expected numbers x and y");
-  const double x = arguments["x"].get<double>(), y = arguments["y"].get<double>();
+  const double x = x_value->get<double>(), y = y_value->get<double>();
   GdkDisplay* gdk_display = display(call.window.gtk_window());
   for (int i = 0; i < gdk_display_get_n_monitors(gdk_display); ++i) {
     GdkMonitor* monitor = gdk_display_get_monitor(gdk_display, i);
