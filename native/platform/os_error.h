@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// An operating-system error: the errno value and what the call was doing.
+// An operating-system error: the errno value a call failed with.
 struct OsError {
   int code = 0;
 };

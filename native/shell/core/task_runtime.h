@@ -22,14 +22,15 @@ using TaskId = std::uint64_t;
 std::string task_failure_text(TaskId id, const std::optional<std::string>& message);
 
 // Worker threads for command tasks, and an elastic pool for blocking bodies that grows a thread
-// whenever no idle one is waiting, so long bodies never starve each other.
+// whenever no idle one is waiting, so long bodies never starve each other; a blocking thread
+// left without work for ten seconds ends.
 class TaskRuntime {
  public:
   explicit TaskRuntime(std::size_t workers);
   TaskRuntime(const TaskRuntime&) = delete;
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
-  // The process-wide runtime; its threads live until the process ends.
+  // The process-wide runtime, never destroyed; its worker threads live until the process ends.
   static TaskRuntime& shared();
 
   // Runs the task detached on a worker thread.

@@ -9,7 +9,8 @@
 
 namespace shell::gtk {
 
-// Where a page's call goes once it is admitted; runs on the main thread.
+// Where a page's call of the app's own origin goes, before its grants are checked; runs on the
+// main thread.
 using CallRouter = std::function<void(Invocation invocation)>;
 
 // Receives the calls of the view's pages (window.__shell.invoke) and answers each exactly once,
