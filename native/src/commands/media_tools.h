@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "platform/os_error.h"
 #include "platform/process.h"
+#include "platform/temporary_path.h"
 #include "shell/core/window.h"
 
 namespace commands {
