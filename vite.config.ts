@@ -1,6 +1,7 @@
 import tailwindcss from "@tailwindcss/vite";
 import { loadEnv, type Plugin } from "vite";
 import { defineConfig } from "vitest/config";
+import packageJson from "./package.json";
 import { readSettings, type WebFontSettings } from "./src/settings";
 
 /** The marker line in index.html that the links replace. */
@@ -33,6 +34,8 @@ export default defineConfig(({ mode }) => {
   const settings = readSettings(loadEnv(mode, process.cwd(), "VITE_"));
   return {
     plugins: [tailwindcss(), webFonts(settings.webFonts)],
+    // The package's version as the app's own: only this text reaches the bundle.
+    define: { __APP_VERSION__: JSON.stringify(packageJson.version) },
     build: {
       outDir: "dist",
       emptyOutDir: true,

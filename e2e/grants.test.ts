@@ -2,6 +2,7 @@ import { existsSync, mkdtempSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import packageJson from "../package.json";
 import { appForSuite, invoke, type RunningApp, startApp, waitForPage } from "./support/app";
 import { waitUntilEnded } from "./support/x11";
 
@@ -67,7 +68,7 @@ describe("the window's grants", () => {
     );
     expect(answers.map((answer) => (answer.ok ? answer.value : answer))).toEqual([
       "Pelquin",
-      "0.10.0",
+      packageJson.version,
       expect.stringMatching(/\w/),
       app.downloads,
       join(app.downloads, "Pelquin"),

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, test } from "vitest";
+import packageJson from "../package.json";
 import { freshUserDirs, type RunningApp, startApp, waitForPage } from "./support/app";
 import { hasEnded, requestClose, waitUntilEnded, windowOfProcess } from "./support/x11";
 
@@ -43,11 +44,14 @@ describe("the window's life", () => {
     const userDirs = freshUserDirs();
     app = await startApp(userDirs);
     await waitForPage(app.session);
-    await app.session.evaluate(`localStorage.setItem("app_version", "0.10.0")`);
+    const running = JSON.stringify(packageJson.version);
+    await app.session.evaluate(`localStorage.setItem("app_version", ${running})`);
     await app.close();
 
     app = await startApp(userDirs);
     await waitForPage(app.session);
-    expect(await app.session.evaluate(`return localStorage.getItem("app_version")`)).toBe("0.10.0");
+    expect(await app.session.evaluate(`return localStorage.getItem("app_version")`)).toBe(
+      packageJson.version,
+    );
   });
 });

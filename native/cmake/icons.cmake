@@ -3,7 +3,9 @@
 
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH PELQUIN_NATIVE_DIR)
 set(PELQUIN_ICON_FILE ${PELQUIN_NATIVE_DIR}/icons/icon.ico)
-set(PELQUIN_RESOURCE_SCRIPT ${PELQUIN_NATIVE_DIR}/windows/pelquin.rc)
+# The resource script, with the project's version.
+set(PELQUIN_RESOURCE_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/pelquin.rc)
+configure_file(${PELQUIN_NATIVE_DIR}/windows/pelquin.rc.in ${PELQUIN_RESOURCE_SCRIPT} @ONLY)
 
 # The icon's 32 x 32 image as constant RGBA pixels in a generated source.
 add_executable(icon_pixels ${PELQUIN_NATIVE_DIR}/tools/icon_pixels.cpp)

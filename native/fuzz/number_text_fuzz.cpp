@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/media_tools.h"
+#include "commands/number_text.h"
 #include "fuzz_check.h"
 #include "unicode_text.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "commands/audio_diagnostics.h"
-#include "commands/media_tools.h"
+#include "commands/number_text.h"
 #include "fuzz_check.h"
 #include "unicode_text.h"
 

@@ -25,8 +25,8 @@ struct DirectoryEntry {
 
 // The open listing of one folder. Entries come in the order the file system returns them,
 // without "." and "..", and without those removed before they could be looked at. The kind is taken
-// from the listing itself (one statx where the file system does not give it), the size from one
-// statx that does not follow links.
+// from the listing itself; the size of anything but a folder or a link, and the kind where the
+// listing does not give it, from one statx that does not follow links.
 class DirectoryListing {
  public:
   // The folder at the path, links followed: the folder a walk starts from.

@@ -17,59 +17,15 @@
 #include <thread>
 #include <utility>
 
+#include "platform/exit_registry.h"
+#include "platform/pidfd.h"
+
 #ifndef CLOSE_RANGE_CLOEXEC
 #define CLOSE_RANGE_CLOEXEC (1U << 2)
 #endif
 
 namespace platform {
 namespace {
-
-// Through syscall(): this C library's <sys/pidfd.h> does not declare them for C++.
-int open_pidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0U)); }
-
-int kill_by_pidfd(int pidfd) {
-  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0U));
-}
-
-// What a normal exit of the app cleans up: the live children and the temporary paths.
-struct ExitRegistry {
-  std::mutex mutex;
-  std::vector<int> child_pidfds;
-  std::vector<std::filesystem::path> paths;
-};
-
-ExitRegistry& exit_registry();
-
-// With the registry's lock held.
-void end_children_and_remove_paths(ExitRegistry& registry) {
-  for (int pidfd : registry.child_pidfds) kill_by_pidfd(pidfd);
-  // A killed child may still be finishing a system call: let it die before its files go.
-  for (int pidfd : registry.child_pidfds) {
-    pollfd end{pidfd, POLLIN, 0};
-    poll(&end, 1, 1000);
-  }
-  for (const auto& path : registry.paths) {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  registry.paths.clear();
-}
-
-void clean_up_at_exit() {
-  ExitRegistry& registry = exit_registry();
-  std::lock_guard lock(registry.mutex);
-  end_children_and_remove_paths(registry);
-}
-
-// Never destroyed: threads may still use it while the process exits.
-ExitRegistry& exit_registry() {
-  static ExitRegistry* registry = [] {
-    auto* created = new ExitRegistry;
-    std::atexit(clean_up_at_exit);
-    return created;
-  }();
-  return *registry;
-}
 
 // The write end of the pipe through which a termination signal reaches the signal thread.
 int signal_pipe = -1;
@@ -83,16 +39,12 @@ void hand_over_signal(int number) {
   errno = saved;
 }
 
-// Waits for the first termination signal, then cleans up and ends the process. The registry's
-// lock is kept to the end, so that no child or path is added behind the clean-up.
+// Waits for the first termination signal, then cleans up and ends the process.
 [[noreturn]] void end_on_first_signal(int signals) {
   unsigned char number = 0;
   while (read(signals, &number, 1) != 1) {
   }
-  ExitRegistry& registry = exit_registry();
-  registry.mutex.lock();
-  end_children_and_remove_paths(registry);
-  _exit(128 + number);
+  clean_up_and_exit_now(128 + number);
 }
 
 // Hands the signal over, unless the app was started with it ignored (as a shell's background job
@@ -105,12 +57,6 @@ void hand_over_unless_ignored(int number) {
   handing_over.sa_flags = SA_RESTART;
   sigfillset(&handing_over.sa_mask);
   sigaction(number, &handing_over, nullptr);
-}
-
-template <typename T>
-void erase_one(std::vector<T>& values, const T& value) {
-  auto found = std::find(values.begin(), values.end(), value);
-  if (found != values.end()) values.erase(found);
 }
 
 // A file descriptor closed when it goes away.
@@ -290,11 +236,7 @@ base::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
     child.wait();
     return base::fail(cause);
   }
-  {
-    ExitRegistry& registry = exit_registry();
-    std::lock_guard lock(registry.mutex);
-    registry.child_pidfds.push_back(child.pidfd_);
-  }
+  register_child(child.pidfd_);
   child.output_fd_ = output.read.take();
   child.error_fd_ = error.read.take();
 
@@ -338,11 +280,7 @@ void Child::release() {
     kill();
     wait();
   }
-  if (pidfd_ >= 0) {
-    ExitRegistry& registry = exit_registry();
-    std::lock_guard lock(registry.mutex);
-    erase_one(registry.child_pidfds, pidfd_);
-  }
+  if (pidfd_ >= 0) forget_child(pidfd_);
   for (int* fd : {&pidfd_, &output_fd_, &error_fd_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
@@ -428,50 +366,6 @@ base::Result<Output, RunFailure> run_to_end(SpawnOptions options, const StopCond
   return child.value().wait_with_output(stop);
 }
 
-TemporaryPath::TemporaryPath(std::filesystem::path path) : path_(std::move(path)) {
-  ExitRegistry& registry = exit_registry();
-  std::lock_guard lock(registry.mutex);
-  registry.paths.push_back(path_);
-}
-
-TemporaryPath::TemporaryPath(TemporaryPath&& other) noexcept
-    : path_(std::move(other.path_)), owned_(std::exchange(other.owned_, false)) {}
-
-TemporaryPath& TemporaryPath::operator=(TemporaryPath&& other) noexcept {
-  if (this != &other) {
-    remove();
-    path_ = std::move(other.path_);
-    owned_ = std::exchange(other.owned_, false);
-  }
-  return *this;
-}
-
-TemporaryPath::~TemporaryPath() { remove(); }
-
-void TemporaryPath::keep() {
-  if (!owned_) return;
-  owned_ = false;
-  ExitRegistry& registry = exit_registry();
-  std::lock_guard lock(registry.mutex);
-  erase_one(registry.paths, path_);
-}
-
-void TemporaryPath::remove() {
-  if (!owned_) return;
-  keep();
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-base::Result<TemporaryPath, OsError> create_temporary_folder(const std::string& prefix) {
-  std::error_code no_temp;
-  std::filesystem::path base = std::filesystem::temp_directory_path(no_temp);
-  if (no_temp) base = "/tmp";
-  std::string pattern = (base / (prefix + "XXXXXX")).native();
-  if (mkdtemp(pattern.data()) == nullptr) return base::fail(last_os_error());
-  return TemporaryPath(pattern);
-}
-
 void end_cleanly_on_termination_signals() {
   static std::once_flag started;
   std::call_once(started, [] {
@@ -480,7 +374,7 @@ void end_cleanly_on_termination_signals() {
     // A full pipe must never hold up the handler: one byte is enough.
     fcntl(ends[1], F_SETFL, O_NONBLOCK);
     signal_pipe = ends[1];
-    exit_registry();  // made now: the clean-up must not be the first to make it
+    prepare_exit_clean_up();
     // The signal thread is started with the termination signals blocked, so no handler ever runs
     // on the thread that waits for what the handler writes: a runtime that defers handlers to the
     // end of the current call would otherwise wait for ever.

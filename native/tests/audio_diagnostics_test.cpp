@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/media_tools.h"
+#include "commands/tool_arguments.h"
 #include "platform/open_files.h"
 #include "tool_test_support.h"
 

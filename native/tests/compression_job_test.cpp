@@ -265,9 +265,9 @@ TEST_F(CompressionJob, AnEmptyJobCreatesTheFolderAndClearsARequestLeftFromBefore
 }
 
 // A stand-in encoder: logs "start <name> <quality>" and "end <name>" (the name of the file it is
-// given by descriptor), writes a partial output
-// first, waits while hold-<name> or hold-all exists, and fails when fail-<name> exists. Its volume
-// measurement logs "volume <name>" and reports fixed levels.
+// given by descriptor), writes a partial output first, waits while hold-<name> or hold-all exists,
+// and fails when fail-<name> exists. Its volume measurement logs "volume <name>" and reports fixed
+// levels.
 constexpr const char* STAND_IN_ENCODER =
     "here=$(dirname \"$0\")\n"
     "case \" $* \" in *volumedetect*)\n"

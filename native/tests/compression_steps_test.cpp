@@ -16,7 +16,8 @@
 
 #include "command_calls.h"
 #include "commands/job_state.h"
-#include "commands/media_tools.h"
+#include "commands/literal_paths.h"
+#include "commands/tool_arguments.h"
 #include "platform/open_files.h"
 #include "platform/process.h"
 #include "tool_test_support.h"

@@ -18,6 +18,7 @@
 #include "commands/compression_job.h"
 #include "commands/job_state.h"
 #include "platform/process.h"
+#include "platform/temporary_path.h"
 #include "tool_test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "commands/folder_scan.h"
 #include "commands/job_state.h"
 #include "commands/json_writer.h"
-#include "commands/media_tools.h"
+#include "commands/media_duration.h"
 #include "platform/open_files.h"
 #include "tool_test_support.h"
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Cloud } from "./cloud";
+import { APP_VERSION } from "./events";
 import type { ProductAnalytics } from "./productAnalytics";
 
 // A build with both clients' settings: the clients load once the page has painted.
@@ -84,7 +85,7 @@ describe("a configured build", () => {
     }
     expect(vi.mocked(product.capture).mock.calls[0]?.[1]).toMatchObject({
       previous_version: "0.9.0",
-      m_app_version: "0.10.0",
+      m_app_version: APP_VERSION,
     });
     expect(product.setPersonProperties).toHaveBeenCalledWith({ app_version: "0.10.0" });
     expect(product.register).toHaveBeenCalledWith({ os: "Linux" });

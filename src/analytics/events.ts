@@ -1,6 +1,6 @@
 import { osName } from "../lib/osName";
 
-export const APP_VERSION = "0.10.0";
+export const APP_VERSION = __APP_VERSION__;
 
 export const AnalyticsEvent = Object.freeze({
   SELECT_FOLDER_START: "SELECT_FOLDER_START",

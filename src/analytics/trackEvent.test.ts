@@ -21,7 +21,7 @@ describe("trackEvent", () => {
 
   it("without properties sends exactly the version and the OS", () => {
     trackEvent(AnalyticsEvent.SCAN_START);
-    expect(product).toHaveBeenCalledWith("SCAN_START", { m_app_version: "0.10.0", m_os: OS_NAME });
+    expect(product).toHaveBeenCalledWith("SCAN_START", { m_app_version: APP_VERSION, m_os: OS_NAME });
   });
 
   it("copies the properties, then sets its own two over any of the same name", () => {

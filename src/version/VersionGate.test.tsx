@@ -7,6 +7,11 @@ import { readVersionDocument, type VersionDocument } from "./versionDocument";
 import { VersionGate } from "./VersionGate";
 
 vi.mock("../analytics/trackEvent", () => ({ trackEvent: vi.fn() }));
+// The running version that the cases are written against, whatever package.json holds.
+vi.mock("../analytics/events", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../analytics/events")>()),
+  APP_VERSION: "0.10.0",
+}));
 vi.mock("./versionDocument", async (importOriginal) => ({
   ...(await importOriginal<typeof import("./versionDocument")>()),
   readVersionDocument: vi.fn(),

@@ -8,6 +8,11 @@ import { osName } from "../lib/osName";
 import { VersionTracker } from "./VersionTracker";
 
 vi.mock("../analytics/trackEvent", () => ({ trackEvent: vi.fn() }));
+// The running version that the cases are written against, whatever package.json holds.
+vi.mock("../analytics/events", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../analytics/events")>()),
+  APP_VERSION: "0.10.0",
+}));
 
 const log: unknown[][] = [];
 

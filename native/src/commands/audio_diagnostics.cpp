@@ -6,7 +6,8 @@
 #include <string>
 
 #include "commands/media_classification.h"
-#include "commands/media_tools.h"
+#include "commands/number_text.h"
+#include "commands/tool_arguments.h"
 #include "commands/tool_runner.h"
 #include "platform/process.h"
 #include "platform/utf8.h"

@@ -6,8 +6,8 @@
 
 #include "commands/image_alpha.h"
 #include "commands/job_state.h"
-#include "commands/media_tools.h"
 #include "commands/output_files.h"
+#include "commands/tool_arguments.h"
 #include "commands/tool_runner.h"
 #include "commands/video_dimensions.h"
 #include "platform/open_files.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "commands/job_state.h"
-#include "commands/media_tools.h"
+#include "commands/media_duration.h"
 #include "platform/utf8.h"
 
 namespace commands {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "commands/media_classification.h"
-#include "commands/media_tools.h"
 #include "commands/output_names.h"
+#include "commands/plain_extension.h"
 #include "platform/files.h"
 
 namespace commands {

@@ -8,7 +8,7 @@
 #include "commands/records.h"
 #include "platform/open_files.h"
 #include "platform/os_error.h"
-#include "platform/process.h"
+#include "platform/temporary_path.h"
 
 namespace commands {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "commands/media_tools.h"
+#include "commands/tool_arguments.h"
 #include "commands/tool_runner.h"
 #include "platform/process.h"
 

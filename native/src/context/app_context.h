@@ -5,7 +5,7 @@
 namespace context {
 
 inline constexpr const char* PRODUCT_NAME = "Pelquin";
-inline constexpr const char* VERSION = "0.10.0";
+inline constexpr const char* VERSION = PELQUIN_VERSION;  // package.json's, from the build
 inline constexpr const char* IDENTIFIER = "com.tarvenza.pelquin";
 
 // Assembles the build-time configuration, the package, the icon and the embedded assets.

@@ -1,15 +1,8 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "base/result.h"
-#include "platform/os_error.h"
-#include "platform/process.h"
-#include "shell/core/window.h"
 
 namespace commands {
 
@@ -42,40 +35,5 @@ std::vector<std::string> audio_probe_arguments(std::string input);
 // ffprobe's arguments for the width and height of the first video stream, as JSON.
 std::vector<std::string> dimension_probe_arguments(std::string input);
 std::vector<std::string> duration_query_arguments(std::string media);
-
-// Paths as mediainfo reads them literally. A path is made absolute, so that no name can read as
-// an option. A path that holds "%" or bytes that are not UTF-8 is reached through a link with a
-// plain name in a private temporary folder, which goes away with this object.
-class LiteralPaths {
- public:
-  // The argument that names this file.
-  base::Result<std::string, platform::OsError> file(const std::filesystem::path& path);
-
- private:
-  std::optional<platform::TemporaryPath> links_;
-  int link_count_ = 0;
-};
-
-// The path's extension with its dot (".jpg") when it is made of ASCII letters and digits only;
-// empty otherwise.
-std::string plain_extension(const std::filesystem::path& path);
-
-// The media's duration in seconds, as mediainfo reports it; nothing when the tool cannot be
-// found or run, fails (its error text then goes to standard error), prints no number, or is
-// killed because the stop held (see platform::run_to_end).
-std::optional<double> get_media_duration(const shell::WindowHandle& window,
-                                         const std::filesystem::path& media,
-                                         const platform::StopCondition& stop);
-
-// The text without Unicode white space at either end.
-std::string_view trim_white_space(std::string_view text);
-
-// The first run of characters that are not Unicode white space; empty when there is none.
-std::string_view first_word(std::string_view text);
-
-// A decimal number as the tools print it: an optional sign, then digits with an optional
-// fraction and exponent, or inf, infinity or nan in any letter case. Nothing else: no blanks,
-// no separators, no unit.
-std::optional<double> parse_number(std::string_view text);
 
 }  // namespace commands
