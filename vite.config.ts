@@ -39,10 +39,9 @@ export default defineConfig(({ mode }) => {
     build: {
       outDir: "dist",
       emptyOutDir: true,
-      // The page is embedded in the executable: one script, however large.
+      // The page is embedded in the executable: a large chunk costs no download.
       chunkSizeWarningLimit: 4096,
       rollupOptions: {
-        output: { inlineDynamicImports: true },
         onwarn(warning, warn) {
           // The libraries' "use client" markers mean nothing in a single-page build.
           if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;

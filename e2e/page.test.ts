@@ -7,11 +7,37 @@ import { appBinary, appForSuite } from "./support/app";
 // The front end that the binary's build tree built and embedded.
 const dist = join(dirname(appBinary), "dist");
 const sha256 = (bytes: Buffer) => createHash("sha256").update(bytes).digest("hex");
-/** The path of the built file with this extension under the tree's dist/assets. */
-const builtAsset = (extension: string) => {
-  const name = readdirSync(join(dist, "assets")).find((file) => file.endsWith(extension));
-  return `/assets/${name}`;
+/** The paths of the built files with this extension under the tree's dist/assets. */
+const builtAssets = (extension: string) =>
+  readdirSync(join(dist, "assets"))
+    .filter((file) => file.endsWith(extension))
+    .map((file) => `/assets/${file}`);
+/** The start page's own script, as its index.html names it. */
+const startScript = readFileSync(join(dist, "index.html"), "utf8").match(
+  /<script type="module"[^>]* src="([^"]+)"/,
+)?.[1];
+/** The scripts that this one imports statically, itself included, as /assets/ paths. */
+const staticImportsOf = (script: string): Set<string> => {
+  const found = new Set<string>();
+  const pending = [script];
+  for (let path = pending.pop(); path !== undefined; path = pending.pop()) {
+    if (found.has(path)) continue;
+    found.add(path);
+    const text = readFileSync(join(dist, path), "utf8");
+    for (const [, name] of text.matchAll(/(?:from|import)\s*"\.\/([^"]+\.js)"/g)) {
+      pending.push(`/assets/${name}`);
+    }
+  }
+  return found;
 };
+// The screens after the welcome screen; the build names each one's chunk after it.
+const laterScreens = [
+  "DashboardScreen",
+  "ScanningScreen",
+  "ScanResultsScreen",
+  "CompressingScreen",
+  "ResultsScreen",
+];
 
 type Fetched = {
   status: number;
@@ -52,7 +78,27 @@ describe("the page", () => {
     );
     expect(page.loaded).toBe("app://localhost/");
     expect(page.text).toContain("Pelquin");
-    expect(page.script).toBe(builtAsset(".js"));
+    expect(page.script).toBe(startScript);
+  });
+
+  test("paints with none of the other screens' chunks, and asks for them unasked", async () => {
+    const firstPaint = staticImportsOf(startScript ?? "");
+    const chunks = laterScreens.map((name) =>
+      builtAssets(".js").find((path) => path.startsWith(`/assets/${name}-`)),
+    );
+    expect(chunks).not.toContain(undefined);
+    expect(chunks.filter((chunk) => firstPaint.has(chunk ?? ""))).toEqual([]);
+    // The page asks for a chunk and what it imports by a module-preload link.
+    const asked = await app.session.evaluate<string[]>(
+      `const asked = () => Array.from(document.querySelectorAll('link[rel="modulepreload"]'),
+         (link) => new URL(link.href).pathname);
+       for (let i = 0; i < 200 && !args[0].every((chunk) => asked().includes(chunk)); i += 1) {
+         await new Promise((resolve) => setTimeout(resolve, 50));
+       }
+       return asked();`,
+      chunks,
+    );
+    expect(asked).toEqual(expect.arrayContaining(chunks));
   });
 
   // Request path, the dist/ file whose bytes come back, the content type.
@@ -64,8 +110,8 @@ describe("the page", () => {
     ["/coffee-logo.svg", "index.html", "image/svg+xml"],
     ["/logo.png", "logo.png", "image/png"],
     ["/Logo.png", "index.html", "text/html"],
-    [builtAsset(".js"), builtAsset(".js"), "text/javascript"],
-    [builtAsset(".css"), builtAsset(".css"), "text/css"],
+    ...builtAssets(".js").map((path) => [path, path, "text/javascript"]),
+    ...builtAssets(".css").map((path) => [path, path, "text/css"]),
   ])("serves %j from the table", async (path, file, type) => {
     const fetched = await fetchInPage(`app://localhost${path}`);
     const bytes = readFileSync(join(dist, file));

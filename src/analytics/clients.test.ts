@@ -7,7 +7,7 @@ import type { ProductAnalytics } from "./productAnalytics";
 
 let paint: () => void = () => undefined;
 let firstPaint: Promise<void>;
-vi.mock("./afterFirstPaint", () => ({ afterFirstPaint: () => firstPaint }));
+vi.mock("../lib/afterFirstPaint", () => ({ afterFirstPaint: () => firstPaint }));
 
 const product: ProductAnalytics = {
   capture: vi.fn(),

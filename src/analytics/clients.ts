@@ -4,7 +4,7 @@
 // An unconfigured client drops what it is given.
 
 import { settings } from "../settings";
-import { afterFirstPaint } from "./afterFirstPaint";
+import { afterFirstPaint } from "../lib/afterFirstPaint";
 import type { Cloud } from "./cloud";
 import type { EventProperties } from "./events";
 import { later } from "./later";
