@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,8 @@ FileKind kind_from_mode(mode_t mode) {
 
 OpenFileFacts facts_from(const struct stat& facts) {
   return OpenFileFacts{kind_from_mode(facts.st_mode), static_cast<std::uint64_t>(facts.st_size),
-                       static_cast<unsigned>(facts.st_mode & 07777)};
+                       static_cast<unsigned>(facts.st_mode & 07777),
+                       FileTime{facts.st_mtim.tv_sec, facts.st_mtim.tv_nsec}};
 }
 
 // Writes all of `length` bytes, retrying short writes.
@@ -65,6 +67,14 @@ bool rename_flag_unsupported(int code) {
   return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP;
 }
 
+// The answer of pathconf() for _PC_NAME_MAX, read with errno cleared before the call.
+base::Result<std::size_t, OsError> name_limit_from(long limit) {
+  if (limit >= 0) return static_cast<std::size_t>(limit);
+  // No error: the file system sets no limit.
+  if (errno == 0) return std::numeric_limits<std::size_t>::max();
+  return base::fail(last_os_error());
+}
+
 }  // namespace
 
 OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -92,6 +102,16 @@ base::Result<OpenFileFacts, OsError> facts_in(const OpenFile& folder, const std:
     return base::fail(last_os_error());
   }
   return facts_from(facts);
+}
+
+base::Result<std::size_t, OsError> name_limit(const OpenFile& folder) {
+  errno = 0;
+  return name_limit_from(::fpathconf(folder.fd(), _PC_NAME_MAX));
+}
+
+base::Result<std::size_t, OsError> name_limit_at(const std::filesystem::path& folder) {
+  errno = 0;
+  return name_limit_from(::pathconf(folder.c_str(), _PC_NAME_MAX));
 }
 
 base::Result<OpenFile, OsError> open_folder(const std::filesystem::path& folder) {

@@ -32,11 +32,20 @@ class OpenFile {
   int fd_ = -1;
 };
 
+// A file time to the nanosecond.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+
+  bool operator==(const FileTime&) const = default;
+};
+
 // What an open file is, read from the descriptor.
 struct OpenFileFacts {
   FileKind kind = FileKind::other;  // directory, file or other
   std::uint64_t size = 0;
   unsigned permissions = 0;
+  FileTime modified;
 };
 
 base::Result<OpenFileFacts, OsError> facts_of(const OpenFile& file);
@@ -44,6 +53,11 @@ base::Result<OpenFileFacts, OsError> facts_of(const OpenFile& file);
 // What `name` inside `folder` is, without following a link there (a link is "other") and without
 // opening it.
 base::Result<OpenFileFacts, OsError> facts_in(const OpenFile& folder, const std::string& name);
+
+// The longest name, in bytes, that the file system of the open folder takes.
+base::Result<std::size_t, OsError> name_limit(const OpenFile& folder);
+// The same for a folder reached by its path, links followed.
+base::Result<std::size_t, OsError> name_limit_at(const std::filesystem::path& folder);
 
 // Opens a folder for reading, following links.
 base::Result<OpenFile, OsError> open_folder(const std::filesystem::path& folder);

@@ -1,5 +1,7 @@
 #include "platform/utf8.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -63,6 +65,16 @@ std::string utf8_lossy(std::string_view bytes) {
     }
   }
   return text;
+}
+
+std::size_t utf8_prefix_length(std::string_view bytes, std::size_t limit) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t length = std::max<std::size_t>(valid_sequence_length(bytes, at), 1);
+    if (at + length > limit) break;
+    at += length;
+  }
+  return at;
 }
 
 bool is_valid_utf8(std::string_view bytes) {

@@ -38,8 +38,8 @@ using Result = base::Result<commands::StepOutput, commands::CompressionError>;
 using List = std::vector<std::string>;
 const std::string FORMATS(commands::INPUT_FORMATS);
 
-platform::OpenFile open_source(const std::filesystem::path& path) {
-  return platform::open_for_reading(path).value();
+commands::SourceFile open_source(const std::filesystem::path& path) {
+  return commands::open_source("", path.native()).value();
 }
 
 // An output below the test's output folder.
@@ -68,7 +68,7 @@ class CompressionStepsTest : public ::testing::Test {
   std::filesystem::path out() const { return folder_.path() / "out"; }
 
   // A stand-in source: the stand-in encoder does not read it.
-  platform::OpenFile any_source() const {
+  commands::SourceFile any_source() const {
     testing_support::make_file(folder_.path() / "in.png", 10);
     return open_source(folder_.path() / "in.png");
   }

@@ -139,13 +139,12 @@ TEST_F(FilesSetup, OutputFolderMustBeAbsolute) {
 
 TEST_F(FilesSetup, UniqueOutputPathSkipsNamesOnDiskAndNamesGiven) {
   make_file(out_ / "v.mp4", 1);
-  EXPECT_EQ(commands::unique_output_path("/x/v.avi", out_.string() + "/", true, {}).value(),
+  commands::OutputClaims claims(255);
+  EXPECT_EQ(commands::unique_output_path("/x/v.avi", out_.string() + "/", true, claims),
             out("v(1).mp4"))
       << "no second separator after a folder that ends in one";
-  EXPECT_EQ(
-      commands::unique_output_path("/x/v.avi", out_.string(), true, {out("v(1).mp4")}).value(),
-      out("v(2).mp4"));
-  EXPECT_EQ(commands::unique_output_path("/x/.hidden", out_.string(), false, {}).value(),
+  EXPECT_EQ(commands::unique_output_path("/y/v.mkv", out_.string(), true, claims), out("v(2).mp4"));
+  EXPECT_EQ(commands::unique_output_path("/x/.hidden", out_.string(), false, claims),
             out(".hidden.jpg"));
 }
 

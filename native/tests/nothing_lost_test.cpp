@@ -16,7 +16,7 @@
 
 #include "command_calls.h"
 #include "commands/folder_scan.h"
-#include "commands/output_names.h"
+#include "commands/job_state.h"
 #include "platform/utf8.h"
 #include "tool_test_support.h"
 
@@ -136,20 +136,25 @@ TEST_F(ChosenFiles, OutputsGetTheSourcesReadAndWriteBitsAndNoMore) {
   }
 }
 
-TEST_F(ChosenFiles, TheFreeNameSearchGivesUp) {
-  make_file(in("a.png"), 300000);
+// The same file picked many times: every pick gets the next free name, however many there are.
+TEST_F(ChosenFiles, EverySameNamedPickGetsTheNextFreeName) {
+  make_file(in("a.png"), 1000);
   fs::create_directories(out());
-  for (unsigned n = 0; n < commands::MAX_NAME_TRIES; ++n) {
-    std::ofstream(out(commands::numbered_output_name("a", n, false)));
+  make_file(out("a.jpg"), 1);
+  make_file(out("a(2).jpg"), 1);
+  constexpr unsigned PICKS = 10001;
+  set_up(std::vector<fs::path>(PICKS, in("a.png")));
+
+  const auto job = commands::pending_job().copy();
+  ASSERT_TRUE(job);
+  ASSERT_EQ(job->files.size(), PICKS);
+  std::vector<std::string> expected;
+  for (unsigned n = 1; expected.size() < PICKS; ++n) {
+    if (n != 2) expected.push_back(out("a(" + std::to_string(n) + ").jpg").native());
   }
-  auto answer = call("setup_files_compression",
-                     json{{"outFolderPath", out().native()},
-                          {"filePaths", {in("a.png").native()}},
-                          {"settings", SETTINGS}},
-                     tools_.window());
-  EXPECT_EQ(answer.json, rejection("No free output name for \"" + in("a.png").native() +
-                                   "\" in \"" + out().native() + "\": 10000 names are taken"));
-  EXPECT_EQ(commands::pending_job().copy(), std::nullopt);
+  for (unsigned i = 0; i < PICKS; ++i) {
+    ASSERT_EQ(job->files[i].output_path, expected[i]) << i;
+  }
 }
 
 TEST(NulInPaths, EveryPathArgumentIsRefusedBeforeAnythingHappens) {

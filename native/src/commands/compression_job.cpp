@@ -54,7 +54,7 @@ void count_copy(std::uint64_t copied_bytes, CompressionSummary& summary) {
 }
 
 // Counts the bytes it copied: the source may have changed since the job was prepared.
-StepResult copy_unchanged(const platform::OpenFile& source, const OutputTarget& target,
+StepResult copy_unchanged(const SourceFile& source, const OutputTarget& target,
                           CompressionSummary& summary) {
   std::uint64_t copied_bytes = 0;
   auto copied = write_output(target, source,
@@ -86,7 +86,7 @@ bool compression_stop_requested() { return stop_requested(compression_cancel_req
 // before the encoder, with no record; one during the output's leaves the landed output counted
 // and its levels absent.
 StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
-                        const platform::OpenFile& source, const OutputTarget& target,
+                        const SourceFile& source, const OutputTarget& target,
                         CompressionSummary& summary) {
   auto probed = probe_audio(window, file.input_path, source, compression_stop_requested);
   if (!probed) return base::fail(stopped_by_user());
@@ -109,7 +109,7 @@ StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
 }
 
 StepResult encode_image(const shell::WindowHandle& window, const JobFile& file,
-                        const platform::OpenFile& source, const OutputTarget& target,
+                        const SourceFile& source, const OutputTarget& target,
                         CompressionSummary& summary) {
   auto encoded = compress_image(window, source, target, compression_cancel_requested);
   if (!encoded) return base::fail(std::move(encoded).error());

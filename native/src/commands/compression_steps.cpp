@@ -109,7 +109,7 @@ base::Result<std::optional<std::uint64_t>, CompressionError> keep_the_smaller(
 }
 
 base::Result<StepOutput, CompressionError> compress(Media media, const shell::WindowHandle& window,
-                                                    const platform::OpenFile& source,
+                                                    const SourceFile& source,
                                                     const OutputTarget& target,
                                                     const std::atomic<bool>& stop_requested) {
   std::optional<std::uint64_t> copied_bytes;
@@ -135,14 +135,14 @@ base::Result<StepOutput, CompressionError> compress(Media media, const shell::Wi
 }  // namespace
 
 base::Result<StepOutput, CompressionError> compress_image(const shell::WindowHandle& window,
-                                                          const platform::OpenFile& source,
+                                                          const SourceFile& source,
                                                           const OutputTarget& target,
                                                           const std::atomic<bool>& stop_requested) {
   return compress(Media::image, window, source, target, stop_requested);
 }
 
 base::Result<StepOutput, CompressionError> compress_video(const shell::WindowHandle& window,
-                                                          const platform::OpenFile& source,
+                                                          const SourceFile& source,
                                                           const OutputTarget& target,
                                                           const std::atomic<bool>& stop_requested) {
   return compress(Media::video, window, source, target, stop_requested);

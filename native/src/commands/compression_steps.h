@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "commands/output_files.h"
 #include "commands/records.h"
+#include "commands/source_files.h"
 #include "platform/open_files.h"
 #include "shell/core/window.h"
 
@@ -31,11 +32,11 @@ struct StepOutput {
 // width or height is odd (or cannot be learned) loses its last column or row, as the encoder
 // takes even dimensions only.
 base::Result<StepOutput, CompressionError> compress_image(const shell::WindowHandle& window,
-                                                          const platform::OpenFile& source,
+                                                          const SourceFile& source,
                                                           const OutputTarget& target,
                                                           const std::atomic<bool>& stop_requested);
 base::Result<StepOutput, CompressionError> compress_video(const shell::WindowHandle& window,
-                                                          const platform::OpenFile& source,
+                                                          const SourceFile& source,
                                                           const OutputTarget& target,
                                                           const std::atomic<bool>& stop_requested);
 

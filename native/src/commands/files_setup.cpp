@@ -5,6 +5,7 @@
 
 #include "commands/job_state.h"
 #include "commands/media_classification.h"
+#include "commands/output_files.h"
 #include "commands/output_names.h"
 #include "platform/files.h"
 
@@ -30,7 +31,7 @@ base::Result<void> setup_files_job(const shell::WindowHandle& window,
   if (auto problem = output_folder_problem(output_folder)) return base::fail(*problem);
 
   std::vector<JobFile> files;
-  std::unordered_set<std::string> given_outputs;
+  OutputClaims claims(output_name_limit(output_folder));
   for (const std::string& path : file_paths) {
     auto facts = platform::metadata(path);
     if (!facts) return base::fail(platform::display_text(facts.error()));
@@ -41,11 +42,8 @@ base::Result<void> setup_files_job(const shell::WindowHandle& window,
     // The set-up has no stop command: its duration queries run to their ends.
     const auto media = classify_media(window, path, size, {});
     if (!media) continue;
-    auto output = unique_output_path(path, output_folder, media->is_video, given_outputs);
-    if (!output) return base::fail(std::move(output).error());
-    given_outputs.insert(output.value());
-    files.push_back(
-        JobFile{path, std::move(output).value(), size, media->is_video, media->copy_only});
+    files.push_back(JobFile{path, unique_output_path(path, output_folder, media->is_video, claims),
+                            size, media->is_video, media->copy_only});
   }
 
   current_settings().replace(std::move(settings));
@@ -53,17 +51,16 @@ base::Result<void> setup_files_job(const shell::WindowHandle& window,
   return {};
 }
 
-base::Result<std::string> unique_output_path(std::string_view input_path,
-                                             std::string_view output_folder, bool is_video,
-                                             const std::unordered_set<std::string>& given) {
-  const auto stem = file_stem(final_name(input_path));
-  for (unsigned n = 0; n < MAX_NAME_TRIES; ++n) {
-    std::string candidate = join_path_text(output_folder, numbered_output_name(stem, n, is_video));
-    if (!given.contains(candidate) && !platform::metadata(candidate).ok()) return candidate;
-  }
-  return base::fail("No free output name for \"" + std::string(input_path) + "\" in \"" +
-                    std::string(output_folder) + "\": " + std::to_string(MAX_NAME_TRIES) +
-                    " names are taken");
+std::string unique_output_path(std::string_view input_path, std::string_view output_folder,
+                               bool is_video, OutputClaims& claims) {
+  std::string name(file_stem(final_name(input_path)));
+  name.append(".").append(output_extension(is_video));
+  std::string plain = join_path_text(output_folder, name);
+  // Any failure to read a candidate's metadata leaves it free.
+  auto claimed = claims.claim(
+      plain, [](const std::string& candidate) { return platform::metadata(candidate).ok(); });
+  // No name fits: the step refuses the file before it encodes it.
+  return claimed ? std::move(claimed).value() : plain;
 }
 
 }  // namespace commands

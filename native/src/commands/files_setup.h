@@ -2,10 +2,10 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "base/result.h"
+#include "commands/output_names.h"
 #include "commands/records.h"
 #include "shell/core/window.h"
 
@@ -21,10 +21,9 @@ base::Result<void> setup_files_job(const shell::WindowHandle& window,
                                    CompressionSettings settings);
 
 // The first output path in the folder, "stem.jpg", "stem(1).jpg", ... (".mp4" for a video), at
-// which nothing exists on the disk and which is not among the paths already given; an error
-// once MAX_NAME_TRIES names are taken.
-base::Result<std::string> unique_output_path(std::string_view input_path,
-                                             std::string_view output_folder, bool is_video,
-                                             const std::unordered_set<std::string>& given);
+// which nothing exists on the disk and which the claims have not given yet, each name cut to the
+// claims' name limit. When no name fits, "stem.jpg" uncut, which the compression step refuses.
+std::string unique_output_path(std::string_view input_path, std::string_view output_folder,
+                               bool is_video, OutputClaims& claims);
 
 }  // namespace commands

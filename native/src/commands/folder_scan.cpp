@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <iostream>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 
 #include "commands/job_state.h"
 #include "commands/json_writer.h"
 #include "commands/media_classification.h"
+#include "commands/output_files.h"
 #include "commands/output_names.h"
 #include "platform/directory.h"
 #include "platform/files.h"
@@ -70,14 +70,11 @@ base::Result<std::string> choose_output_folder(std::string_view root_text) {
                     "\": " + std::to_string(MAX_NAME_TRIES) + " names are taken");
 }
 
-// Keeps the outputs of one walk apart: a path already given becomes "stem(n).ext".
-std::string claim_output_path(std::string mirrored, std::unordered_set<std::string>& given) {
-  if (given.insert(mirrored).second) return mirrored;
-  // Ends within given.size() + 1 tries.
-  for (unsigned n = 1;; ++n) {
-    std::string candidate = numbered_path(mirrored, n);
-    if (given.insert(candidate).second) return candidate;
-  }
+// Keeps the outputs of one walk apart: a path already given becomes "stem(n).ext". When no name
+// fits, the mirrored path stays, and the compression step refuses it.
+std::string claim_output_path(std::string mirrored, OutputClaims& claims) {
+  auto claimed = claims.claim(mirrored, [](const std::string&) { return false; });
+  return claimed ? std::move(claimed).value() : mirrored;
 }
 
 // A sub-folder removed since its parent was listed is passed over like a vanished file.
@@ -168,7 +165,7 @@ base::Result<ScanSummary, platform::OsError> scan_directory(
     const std::string& folder, const shell::WindowHandle& window, std::vector<JobFile>& files,
     std::string_view root_text, std::string_view output_root_text, const ScanTurn& turn) {
   ScanSummary summary;
-  std::unordered_set<std::string> given_outputs;
+  OutputClaims claims(output_name_limit(output_root_text));
   auto walked = walk_tree(
       folder,
       [&](const std::string& in_folder, const platform::DirectoryEntry& entry) {
@@ -182,7 +179,7 @@ base::Result<ScanSummary, platform::OsError> scan_directory(
         if (!media) return;
         count(summary, *media, entry.size);
         std::string output = claim_output_path(
-            mirror_output_path(path, root_text, output_root_text, media->is_video), given_outputs);
+            mirror_output_path(path, root_text, output_root_text, media->is_video), claims);
         files.push_back(JobFile{std::move(path), std::move(output), entry.size, media->is_video,
                                 media->copy_only});
       },

@@ -1,6 +1,7 @@
 #include "commands/output_files.h"
 
 #include <cerrno>
+#include <climits>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "commands/output_names.h"
 #include "commands/plain_extension.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 
 namespace commands {
 namespace {
@@ -81,7 +83,23 @@ base::Result<platform::OpenFile, CompressionError> open_output_place(const Outpu
   return current;
 }
 
+// NAME_MAX where the file system cannot tell.
+std::size_t folder_name_limit(const platform::OpenFile& folder) {
+  auto limit = platform::name_limit(folder);
+  return limit ? limit.value() : NAME_MAX;
+}
+
 }  // namespace
+
+std::size_t output_name_limit(std::string_view output_folder) {
+  std::string folder(without_trailing_separators(output_folder));
+  for (;;) {
+    if (auto limit = platform::name_limit_at(folder)) return limit.value();
+    std::string parent = folder_text(folder);
+    if (parent.empty() || parent == folder) return NAME_MAX;
+    folder = std::move(parent);
+  }
+}
 
 base::Result<void, platform::OsError> create_output_folder(const std::string& output_folder,
                                                            bool followed) {
@@ -141,13 +159,15 @@ base::Result<OutputDraft::Landed, platform::OsError> OutputDraft::land(
         platform::set_permissions(written.value(), *source_permissions & READ_WRITE_BITS);
     if (!narrowed) return base::fail(narrowed.error());
   }
+  const std::size_t limit = folder_name_limit(folder_);
   for (unsigned n = 0; n < MAX_NAME_TRIES; ++n) {
-    std::string candidate = n == 0 ? output_path : numbered_path(output_path, n);
+    auto candidate = fitting_path(output_path, n, limit);
+    if (!candidate) return base::fail(platform::OsError{ENAMETOOLONG});
     auto moved =
-        platform::rename_in_without_replacing(folder_, name_, std::string(final_name(candidate)));
+        platform::rename_in_without_replacing(folder_, name_, std::string(final_name(*candidate)));
     if (moved) {
       pending_ = false;
-      return Landed{std::move(candidate), std::move(written).value()};
+      return Landed{std::move(candidate).value(), std::move(written).value()};
     }
     if (moved.error().code != EEXIST) return base::fail(moved.error());
   }
@@ -155,13 +175,20 @@ base::Result<OutputDraft::Landed, platform::OsError> OutputDraft::land(
 }
 
 base::Result<LandedOutput, CompressionError> write_output(
-    const OutputTarget& target, const platform::OpenFile& source,
+    const OutputTarget& target, const SourceFile& source,
     const std::function<base::Result<void, CompressionError>(const OutputDraft&)>& write) {
   auto folder = open_output_place(target);
   if (!folder) return base::fail(std::move(folder).error());
+  const auto name = final_name(target.output_path);
+  if (const std::size_t limit = folder_name_limit(folder.value()); !fitting_name(name, 0, limit)) {
+    return command_failure(
+        "No output name fits in the " + std::to_string(limit) +
+        " bytes that the output folder allows a name: " + platform::utf8_lossy(name));
+  }
   auto draft = OutputDraft::create(std::move(folder).value(), target.output_path);
   if (!draft) return io_failure(draft.error());
   if (auto written = write(draft.value()); !written) return base::fail(std::move(written).error());
+  if (auto changed = source_change(source)) return command_failure(std::move(changed).value());
   std::optional<unsigned> permissions;
   if (auto facts = platform::facts_of(source)) permissions = facts.value().permissions;
   auto landed = draft.value().land(permissions, target.output_path);

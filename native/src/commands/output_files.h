@@ -3,9 +3,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "commands/records.h"
+#include "commands/source_files.h"
 #include "platform/open_files.h"
 #include "platform/os_error.h"
 #include "platform/temporary_path.h"
@@ -20,6 +22,11 @@ struct OutputTarget {
   std::string output_path;  // below output_folder
   bool output_folder_followed = false;
 };
+
+// The longest name, in bytes, that outputs in the folder can take: the limit of the file system
+// of the folder, or of its nearest existing parent while it does not exist; NAME_MAX where none
+// can tell.
+std::size_t output_name_limit(std::string_view output_folder);
 
 // Creates the job's output folder where it is missing, and its parents, without following a link
 // at its own name. A link or a file already there is no error here: the outputs that would go
@@ -47,7 +54,8 @@ class OutputDraft {
 
   // Gives the draft the source's read and write bits (it stays owner-only when they are
   // unknown) and renames it to the output's name, or to the first free "stem(n).ext" beside it
-  // when that name is taken. Nothing is ever replaced. Answers the path it landed at and the
+  // when that name is taken, each name cut to the folder's name limit (see fitting_name).
+  // Nothing is ever replaced. Answers the path it landed at and the
   // landed file, opened for reading.
   struct Landed {
     std::string path;
@@ -71,10 +79,12 @@ using LandedOutput = OutputDraft::Landed;
 
 // Writes one output of a job: opens the output's folder (see OutputTarget; a link or a file in
 // place of one fails with "Not a folder reached without links: " and that folder's path), lets
-// `write` fill a draft there, and lands the draft with the source's read and write bits. On any
-// failure nothing is left behind.
+// `write` fill a draft there, and lands the draft with the source's read and write bits. An
+// output name that cannot be cut to the folder's name limit fails before `write`; a source that
+// changed since its step began (see source_change) fails after it, and the draft does not land.
+// On any failure nothing is left behind.
 base::Result<LandedOutput, CompressionError> write_output(
-    const OutputTarget& target, const platform::OpenFile& source,
+    const OutputTarget& target, const SourceFile& source,
     const std::function<base::Result<void, CompressionError>(const OutputDraft&)>& write);
 
 }  // namespace commands

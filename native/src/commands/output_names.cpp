@@ -1,6 +1,7 @@
 #include "commands/output_names.h"
 
 #include "commands/media_classification.h"
+#include "platform/utf8.h"
 
 namespace commands {
 
@@ -15,22 +16,36 @@ std::string with_output_extension(std::string_view path, bool is_video) {
   return result;
 }
 
-std::string numbered_output_name(std::string_view stem, unsigned n, bool is_video) {
-  std::string name(stem);
-  if (n > 0) name.append("(").append(std::to_string(n)).append(")");
-  name += '.';
-  name += output_extension(is_video);
-  return name;
+std::optional<std::string> fitting_name(std::string_view name, std::uint64_t n, std::size_t limit) {
+  const auto stem = file_stem(name);
+  std::string after_stem;
+  if (n > 0) after_stem.append("(").append(std::to_string(n)).append(")");
+  after_stem += name.substr(stem.size());
+  if (after_stem.size() >= limit) return std::nullopt;
+  const std::size_t kept = platform::utf8_prefix_length(stem, limit - after_stem.size());
+  if (kept == 0) return std::nullopt;
+  return std::string(stem.substr(0, kept)) + after_stem;
 }
 
-std::string numbered_path(std::string_view path, unsigned n) {
+std::optional<std::string> fitting_path(std::string_view path, std::uint64_t n, std::size_t limit) {
   const auto name = final_name(path);
-  const auto stem = file_stem(name);
-  std::string numbered(path.substr(0, path.size() - name.size()));
-  numbered += stem;
-  numbered.append("(").append(std::to_string(n)).append(")");
-  numbered += name.substr(stem.size());
-  return numbered;
+  auto fitted = fitting_name(name, n, limit);
+  if (!fitted) return std::nullopt;
+  return std::string(path.substr(0, path.size() - name.size())) + *fitted;
+}
+
+std::optional<std::string> OutputClaims::claim(
+    const std::string& path, const std::function<bool(const std::string&)>& taken) {
+  std::uint64_t& n = next_try_[path];
+  for (;; ++n) {
+    auto candidate = fitting_path(path, n, name_limit_);
+    if (!candidate) return std::nullopt;
+    if (!given_.contains(*candidate) && !taken(*candidate)) {
+      ++n;
+      given_.insert(*candidate);
+      return candidate;
+    }
+  }
 }
 
 std::string join_path_text(std::string_view folder, std::string_view name) {

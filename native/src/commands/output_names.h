@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace commands {
@@ -17,11 +22,31 @@ std::string_view output_extension(bool is_video);
 // extension appended after a "." when the name has none.
 std::string with_output_extension(std::string_view path, bool is_video);
 
-// "stem.jpg" for n = 0, else "stem(n).jpg" (".mp4" for a video).
-std::string numbered_output_name(std::string_view stem, unsigned n, bool is_video);
+// The final name for the n-th try at a name: the name itself for n = 0, else the name with "(n)"
+// after its stem ("IMG_7.jpg" gives "IMG_7(2).jpg" for 2). The stem is cut at a character boundary
+// so that the whole takes at most `limit` bytes; nothing when not even its first character fits.
+std::optional<std::string> fitting_name(std::string_view name, std::uint64_t n, std::size_t limit);
 
-// The path with "(n)" after its final name's stem: "a/IMG_7.jpg" gives "a/IMG_7(2).jpg" for 2.
-std::string numbered_path(std::string_view path, unsigned n);
+// The path with its final name replaced by fitting_name() of it.
+std::optional<std::string> fitting_path(std::string_view path, std::uint64_t n, std::size_t limit);
+
+// The output paths given to the files of one job. A path is given itself, or when it is given or
+// taken already, the next fitting_path() beside it; the search for a path goes on from the last
+// number it took for that path.
+class OutputClaims {
+ public:
+  explicit OutputClaims(std::size_t name_limit) : name_limit_(name_limit) {}
+
+  // The first path for `path` not given before and not `taken`, or nothing when no name of it
+  // fits the limit.
+  std::optional<std::string> claim(const std::string& path,
+                                   const std::function<bool(const std::string&)>& taken);
+
+ private:
+  std::size_t name_limit_;
+  std::unordered_set<std::string> given_;
+  std::unordered_map<std::string, std::uint64_t> next_try_;
+};
 
 // The folder text and a name joined by "/", unless the folder is empty or already ends with one.
 std::string join_path_text(std::string_view folder, std::string_view name);

@@ -1,7 +1,9 @@
 #include "commands/source_files.h"
 
 #include <cerrno>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "commands/output_names.h"
 #include "platform/files.h"
@@ -53,19 +55,46 @@ base::Result<platform::OpenFile, CompressionError> open_as_given(const std::stri
   return std::move(file).value();
 }
 
+// Seconds since the epoch with nine decimals: "1718000000.000000123".
+std::string time_text(const platform::FileTime& time) {
+  std::string nanoseconds = std::to_string(time.nanoseconds);
+  return std::to_string(time.seconds) + "." + std::string(9 - nanoseconds.size(), '0') +
+         nanoseconds;
+}
+
 }  // namespace
 
-base::Result<platform::OpenFile, CompressionError> open_source(const std::string& scanned_root,
-                                                               const std::string& input_path) {
+base::Result<SourceFile, CompressionError> open_source(const std::string& scanned_root,
+                                                       const std::string& input_path) {
   const bool folder_road = !scanned_root.empty();
   auto source = folder_road ? open_below(scanned_root, input_path) : open_as_given(input_path);
-  if (!source) return source;
+  if (!source) return base::fail(std::move(source).error());
   auto facts = platform::facts_of(source.value());
   if (!facts) return io_failure(facts.error());
   if (facts.value().kind != platform::FileKind::file) {
     return command_failure(folder_road ? NOT_BELOW_ROOT : NOT_REGULAR);
   }
-  return source;
+  return SourceFile(std::move(source).value(), facts.value());
+}
+
+std::optional<std::string> source_change(const SourceFile& source) {
+  constexpr std::string_view CHANGED = "The source changed during its step: ";
+  auto now = platform::facts_of(source);
+  if (!now) return std::string(CHANGED) + platform::display_text(now.error());
+  const platform::OpenFileFacts& then = source.at_start();
+  std::vector<std::string> changes;
+  if (now.value().size != then.size) {
+    changes.push_back("size from " + std::to_string(then.size) + " to " +
+                      std::to_string(now.value().size) + " bytes");
+  }
+  if (now.value().modified != then.modified) {
+    changes.push_back("modification time from " + time_text(then.modified) + " to " +
+                      time_text(now.value().modified));
+  }
+  if (changes.empty()) return std::nullopt;
+  std::string text(CHANGED);
+  for (std::size_t i = 0; i < changes.size(); ++i) text += (i > 0 ? ", " : "") + changes[i];
+  return text;
 }
 
 }  // namespace commands
