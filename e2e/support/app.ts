@@ -47,6 +47,45 @@ export function childrenOf(pid: number): number[] {
   return children;
 }
 
+/** The process's arguments, or none once it has gone. */
+export function commandLine(pid: number): string[] {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+  } catch {
+    return [];
+  }
+}
+
+/** The app's children that are WebKit's own processes (its web and network processes). */
+export function webKitChildren(pid: number): number[] {
+  return childrenOf(pid).filter((child) => {
+    try {
+      return /\/WebKit\w*Process$/.test(realpathSync(`/proc/${child}/exe`));
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** The app's running video encoder, if any. */
+export function encoderOf(pid: number): number | undefined {
+  return childrenOf(pid).find((child) => commandLine(child).includes("libx264"));
+}
+
+/** The hidden drafts in the folder. */
+export const draftsIn = (folder: string): string[] =>
+  readdirSync(folder).filter((name) => name.startsWith(".pelquin-"));
+
+/** Polls `find` every 50 ms for up to a minute until it gives a value. */
+export async function eventually<T>(find: () => T | undefined, what: string): Promise<T> {
+  for (let attempt = 0; attempt < 1200; attempt += 1) {
+    const found = find();
+    if (found !== undefined) return found;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`${what} did not happen`);
+}
+
 function appProcess(driverPid: number, executable: string): number {
   const binary = realpathSync(executable);
   const found = childrenOf(driverPid).find((pid) => {
@@ -100,6 +139,19 @@ async function startAppOnce(userDirs: string, binary: string): Promise<RunningAp
   } catch (error) {
     await driver.stop();
     throw error;
+  }
+}
+
+/** Starts the app with its temporary folder (TMPDIR) in `temporary`. */
+export async function startAppWithTemporaryFolder(temporary: string): Promise<RunningApp> {
+  const userDirs = freshUserDirs();
+  const saved = process.env.TMPDIR;
+  process.env.TMPDIR = temporary;
+  try {
+    return await startApp(userDirs);
+  } finally {
+    if (saved === undefined) delete process.env.TMPDIR;
+    else process.env.TMPDIR = saved;
   }
 }
 

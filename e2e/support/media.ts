@@ -32,6 +32,16 @@ export function shortClip(output: string): string {
   ]);
 }
 
+/** Ten seconds of noisy 1280×720 video with a tone: its encoding runs for a while. */
+export function longClip(output: string): string {
+  return ffmpeg(output, [
+    "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=10",
+    "-f", "lavfi", "-i", "sine=frequency=440:duration=10",
+    "-vf", "noise=alls=20:allf=t+u",
+    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+  ]);
+}
+
 /** The kinds of the file's streams ("audio", "video"), sorted, as ffprobe reads them. */
 export function streamKinds(file: string): string[] {
   const out = execFileSync(

@@ -189,6 +189,7 @@ base::Result<bool, OsError> read_available(int fd, std::string& into) {
 }  // namespace
 
 base::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
+  if (app_is_ending()) return base::fail(OsError{ECANCELED});
   std::string program = options.program.native();
   std::vector<std::string> argument_texts{program};
   argument_texts.insert(argument_texts.end(), options.arguments.begin(), options.arguments.end());

@@ -70,6 +70,7 @@ inline constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{500};
 // away while the child still runs (then it is also reaped, so it never stays a zombie).
 class Child {
  public:
+  // Fails with ECANCELED once the app's clean end has begun.
   static base::Result<Child, OsError> spawn(const SpawnOptions& options);
 
   Child(Child&& other) noexcept;
@@ -112,8 +113,8 @@ class Child {
 base::Result<Output, RunFailure> run_to_end(SpawnOptions options, const StopCondition& stop = {});
 
 // Makes SIGTERM, SIGINT and SIGHUP end the app cleanly: on the first of them, whichever thread it
-// lands on, a thread of its own kills the live children, removes the temporary paths and ends the
-// process with exit status 128 + the signal's number; further ones change nothing. A signal that
+// lands on, a thread of its own runs the clean end (clean_up_and_exit_now) with exit status
+// 128 + the signal's number; further ones change nothing. A signal that
 // the app was started with ignored stays ignored. Signals are not blocked, so programs that
 // libraries start get them as usual. Called first thing in main; when no pipe can be made for the
 // hand-over, the signals keep their default action.

@@ -3,5 +3,5 @@
 
 int main() {
   platform::end_cleanly_on_termination_signals();
-  return lib::app_entry();
+  lib::app_entry();
 }

@@ -135,4 +135,19 @@ TEST_F(ToolRunnerTest, AStopDuringTheRunKillsTheEncoderWithinAboutASecond) {
   EXPECT_TRUE(process_gone(tools_.pid("ffmpeg.exe")));
 }
 
+// As the app's clean end does: the stop is asked, then the encoder is killed from outside.
+TEST_F(ToolRunnerTest, AnEncoderKilledWhileAStopIsAskedIsStoppedNotFailed) {
+  tools_.write("ffmpeg.exe", std::string(RECORD_CALL) + "exec sleep 30\n");
+  std::thread ender([&] {
+    testing_support::eventually([&] { return tools_.noted_pid("ffmpeg.exe"); });
+    stop_ = true;
+    ::kill(tools_.pid("ffmpeg.exe"), SIGKILL);
+  });
+  base::Result<void, commands::CompressionError> result;
+  const std::string printed = run_capturing_output(result);
+  ender.join();
+  EXPECT_EQ(failure_text(result), "Compression stopped by user");
+  EXPECT_EQ(printed.find("TRIGGERED ERROR"), std::string::npos) << printed;
+}
+
 }  // namespace

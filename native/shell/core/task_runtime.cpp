@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/exit_registry.h"
 #include "shell/core/debug_text.h"
 
 namespace shell {
@@ -90,7 +91,11 @@ void TaskRuntime::blocking_loop() {
     auto job = std::move(queue->jobs.front());
     queue->jobs.pop_front();
     lock.unlock();
-    job();
+    {
+      // The app's clean end waits for the body to notice the stop.
+      platform::WorkInProgress working;
+      job();
+    }
     lock.lock();
   }
 }

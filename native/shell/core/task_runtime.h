@@ -23,7 +23,8 @@ std::string task_failure_text(TaskId id, const std::optional<std::string>& messa
 
 // Worker threads for command tasks, and an elastic pool for blocking bodies that grows a thread
 // whenever no idle one is waiting, so long bodies never starve each other; a blocking thread
-// left without work for ten seconds ends.
+// left without work for ten seconds ends. The app's clean end waits for the running blocking
+// bodies (see platform::WorkInProgress).
 class TaskRuntime {
  public:
   explicit TaskRuntime(std::size_t workers);

@@ -1,5 +1,6 @@
 #include "shell/gtk/web_context.h"
 
+#include "platform/exit_registry.h"
 #include "shell/gtk/asset_scheme.h"
 
 namespace shell::gtk {
@@ -20,6 +21,9 @@ WebKitWebsiteDataManager* data_manager(const std::string& identifier, bool incog
 }  // namespace
 
 WebKitWebContext* create_web_context(const Context& context, bool incognito) {
+  // A busy web process does not notice that the app has gone: the app's end ends them.
+  platform::end_at_exit_children_running("WebKitWebProcess");
+  platform::end_at_exit_children_running("WebKitNetworkProcess");
   // The web process paints its layers on its main thread: painting threads would each keep a
   // GPU context and its caches, about 75 MB at idle. A value set outside wins.
   g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);

@@ -8,6 +8,7 @@ namespace shell::gtk {
 
 // The one web context of the application: its storage (kept under the user's data and cache
 // directories, named by the identifier, unless the window is incognito) and the app's scheme.
+// Its web and network processes end with the app, however it ends.
 // The context must outlive the returned object. Owned by the caller.
 WebKitWebContext* create_web_context(const Context& context, bool incognito);
 

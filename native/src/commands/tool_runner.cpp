@@ -51,6 +51,10 @@ base::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& windo
   for (;;) {
     auto ended = encoder.try_wait();
     if (!ended) return io_failure(ended.error());
+    // Killed from outside while a stop was asked (the app's clean end): a stop, not a failure.
+    if (ended.value() && !ended.value()->code && commands::stop_requested(stop_requested)) {
+      return base::fail(stopped_by_user());
+    }
     if (ended.value()) return judge(*ended.value());
     if (commands::stop_requested(stop_requested)) return stop(encoder);
     // Returns as soon as the encoder ends, so its end is seen at once.

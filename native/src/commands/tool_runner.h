@@ -25,8 +25,8 @@ CompressionError stopped_by_user();
 // Runs ffmpeg for one encoding with the arguments and "-loglevel" "error", its output and error
 // streams the app's own, keeping the app's descriptors that the arguments name. Reads the stop flag
 // right after the start and then at least once per POLL_INTERVAL; when it is set the encoder is
-// killed ("Compression stopped by user"). An exit code other than 0 answers "FFmpeg process
-// failed".
+// killed ("Compression stopped by user"); so is an encoder killed from outside while the flag is
+// set. An exit code other than 0 answers "FFmpeg process failed".
 base::Result<void, CompressionError> run_ffmpeg(const shell::WindowHandle& window,
                                                 std::vector<std::string> arguments,
                                                 std::vector<int> kept_descriptors,

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "commands/job_state.h"
 #include "context/app_context.h"
 #include "lib/dispatch.h"
+#include "platform/exit_registry.h"
 #include "platform/os_error.h"
 #include "shell/gtk/builder.h"
 
@@ -22,7 +24,7 @@ constexpr int FATAL_EXIT_CODE = 101;
 
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  std::exit(FATAL_EXIT_CODE);
+  platform::clean_up_and_exit_now(FATAL_EXIT_CODE);
 }
 
 struct ContextThread {
@@ -64,7 +66,13 @@ shell::Context build_context_on_own_thread(ContextBuilder build) {
 
 }  // namespace
 
+void stop_work_at_exit() {
+  platform::stop_at_exit(commands::compression_cancel_requested);
+  platform::stop_at_exit(commands::scan_cancel_requested);
+}
+
 void run_app_with(ContextBuilder build_context) {
+  stop_work_at_exit();
   shell::gtk::Builder builder;
   builder.plugin(shell::gtk::fs_plugin())
       .plugin(shell::gtk::os_plugin())
@@ -79,9 +87,9 @@ void run_app_with(ContextBuilder build_context) {
 
 void run_app() { run_app_with(&context::build_app_context); }
 
-int app_entry() {
+void app_entry() {
   run_app();
-  return 0;
+  platform::clean_up_and_exit_now(0);
 }
 
 }  // namespace lib
