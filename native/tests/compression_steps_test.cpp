@@ -14,6 +14,7 @@
 #include <thread>
 #include <variant>
 
+#include "camera_jpeg.h"
 #include "command_calls.h"
 #include "commands/job_state.h"
 #include "commands/literal_paths.h"
@@ -116,12 +117,13 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
 
     ASSERT_TRUE(image(out() / "photo.jpg"));
     List arguments = tools_.arguments("ffmpeg.exe");
-    ASSERT_EQ(arguments.size(), 14u);
+    ASSERT_EQ(arguments.size(), 16u);
     const std::string image_input = arguments[5];
-    const std::filesystem::path image_output = arguments[11];
+    const std::filesystem::path image_output = arguments[13];
+    // A still image encodes its first picture only.
     EXPECT_EQ(arguments, (List{"-protocol_whitelist", "file", "-format_whitelist", FORMATS, "-i",
-                               image_input, "-q:v", c.image_quality, "-vf", c.filter, "-y",
-                               image_output.native(), "-loglevel", "error"}));
+                               image_input, "-q:v", c.image_quality, "-vf", c.filter, "-frames:v",
+                               "1", "-y", image_output.native(), "-loglevel", "error"}));
 
     ASSERT_TRUE(video(out() / "clip.mp4"));
     arguments = tools_.arguments("ffmpeg.exe");
@@ -382,6 +384,66 @@ TEST_F(RealEncoderTest, EverySupportedKindIsReadThroughItsDescriptor) {
   }
 }
 
+TEST_F(RealEncoderTest, AStillHoldingMorePicturesEncodesItsFirstAndAnAnimationFails) {
+  using testing_support::camera_jpeg;
+  using testing_support::JpegCoding;
+  const auto made = [&](const std::string& name, List making) {
+    making.push_back((folder_.path() / name).native());
+    make_media(making);
+    return read_text(folder_.path() / name);
+  };
+  const std::string main = camera_jpeg(1200, 900);
+  const std::string preview = camera_jpeg(320, 240, JpegCoding::baseline, {}, 80);
+  const std::string thumbnail = camera_jpeg(160, 120, JpegCoding::baseline, {}, 50);
+  const std::string motion = made("motion.mp4", {"-f", "lavfi", "-i", "testsrc=s=320x240:d=1",
+                                                 "-c:v", "libx264", "-movflags", "+faststart"});
+  const std::string noise = "testsrc2=s=640x480,noise=alls=60:allf=u";
+  const std::string png = made("still.png", {"-f", "lavfi", "-i", noise, "-frames:v", "1"});
+  const std::string webp = made("still.webp", {"-f", "lavfi", "-i", noise, "-frames:v", "1", "-c:v",
+                                               "libwebp", "-lossless", "1"});
+  const List frames = {"-f", "lavfi", "-i", "testsrc=s=64x48:d=1:r=4"};
+  List apng = frames, animated_webp = frames;
+  apng.insert(apng.end(), {"-plays", "0", "-f", "apng"});
+  animated_webp.insert(animated_webp.end(), {"-c:v", "libwebp", "-loop", "0"});
+
+  struct Case {
+    std::string name, bytes;
+    std::pair<int, int> encoded;  // {0, 0}: the encoder fails
+  };
+  const Case cases[] = {
+      {"second-frame.jpg", main + preview, {1200, 900}},
+      {"motion-photo.jpg", main + motion, {1200, 900}},
+      {"progressive.jpg", camera_jpeg(1200, 900, JpegCoding::progressive) + preview, {1200, 900}},
+      {"cmyk.jpg", camera_jpeg(1200, 900, JpegCoding::cmyk) + preview, {1200, 900}},
+      {"exif-thumbnail.jpg",
+       camera_jpeg(1200, 900, JpegCoding::baseline,
+                   testing_support::exif_with_thumbnail(40000, thumbnail)),
+       {1200, 900}},
+      {"png-then-png.png", png + png, {640, 480}},
+      {"webp-then-video.webp", webp + motion, {640, 480}},
+      {"animated.png", made("animated.png", apng), {0, 0}},
+      {"animated.webp", made("animated.webp", animated_webp), {0, 0}},
+  };
+  use_settings("good", "original", "fast");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto input = folder_.path() / ("in-" + c.name);
+    std::ofstream(input, std::ios::binary) << c.bytes;
+    const auto output = out() / (input.stem().native() + ".jpg");
+    testing::internal::CaptureStdout();
+    auto done = commands::compress_image(window_, open_source(input), target(out(), output), stop_);
+    testing::internal::GetCapturedStdout();
+    if (c.encoded == std::pair(0, 0)) {
+      EXPECT_EQ(failure_text(done), "FFmpeg process failed");
+      EXPECT_FALSE(std::filesystem::exists(output));
+      continue;
+    }
+    ASSERT_TRUE(done) << failure_text(done);
+    EXPECT_EQ(done.value().copied_bytes, std::nullopt);
+    EXPECT_EQ(dimensions(output), c.encoded);
+  }
+}
+
 TEST_F(RealEncoderTest, TrickyNamesLandLiterally) {
   const auto source = folder_.path() / "source.jpg";
   make_media({"-f", "lavfi", "-i", "color=red:s=64x48", "-frames:v", "1", source.native()});
@@ -425,22 +487,27 @@ TEST_F(CompressionStepsTest, AnImageWithAlphaIsLaidOverWhite) {
   const auto opaque = folder_.path() / "opaque.png";
   const auto transparent = folder_.path() / "transparent.png";
   const auto webp = folder_.path() / "transparent.webp";
+  const auto animated = folder_.path() / "animated.png";
   make_media({"-f", "lavfi", "-i", "color=red:s=8x8:d=0.1", "-frames:v", "1", opaque.native()});
   for (const auto& path : {transparent, webp}) {
     make_media({"-f", "lavfi", "-i", "color=black@0.0:s=8x8:d=0.1,format=rgba", "-frames:v", "1",
                 "-c:v", path.extension() == ".png" ? "png" : "libwebp", path.native()});
   }
+  make_media({"-f", "lavfi", "-i", "testsrc=s=8x8:d=0.5:r=4", "-plays", "0", "-f", "apng",
+              animated.native()});
   const std::string reduced(commands::REDUCED_SCALE_FILTER);
   struct Case {
     std::filesystem::path input;
     std::string size, filter;
+    std::size_t arguments;  // a still's "-frames:v" "1" makes 16
   };
   const Case cases[] = {
-      {opaque, "original", "scale=-1:-1"},
-      {opaque, "reduced", reduced},
-      {transparent, "original", "scale=-1:-1," + WHITE_BACKGROUND},
-      {transparent, "reduced", reduced + "," + WHITE_BACKGROUND},
-      {webp, "original", "scale=-1:-1," + WHITE_BACKGROUND},
+      {opaque, "original", "scale=-1:-1", 16},
+      {opaque, "reduced", reduced, 16},
+      {transparent, "original", "scale=-1:-1," + WHITE_BACKGROUND, 16},
+      {transparent, "reduced", reduced + "," + WHITE_BACKGROUND, 16},
+      {webp, "original", "scale=-1:-1," + WHITE_BACKGROUND, 16},
+      {animated, "original", "scale=-1:-1", 14},
   };
   encoder_that("exit 0\n");
   for (const auto& c : cases) {
@@ -449,7 +516,7 @@ TEST_F(CompressionStepsTest, AnImageWithAlphaIsLaidOverWhite) {
     ASSERT_TRUE(commands::compress_image(tools_.window(), open_source(c.input),
                                          target(out(), out() / "photo.jpg"), stop_));
     EXPECT_EQ(encoder_filter(tools_), c.filter);
-    EXPECT_EQ(tools_.arguments("ffmpeg.exe").size(), 14u);
+    EXPECT_EQ(tools_.arguments("ffmpeg.exe").size(), c.arguments);
     std::filesystem::remove_all(out());
   }
 }

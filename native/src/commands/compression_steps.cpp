@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/image_alpha.h"
+#include "commands/image_header.h"
 #include "commands/job_state.h"
 #include "commands/output_files.h"
 #include "commands/tool_arguments.h"
@@ -61,7 +61,8 @@ std::string then(std::string filter, std::string_view next) {
 // What the encoder must know of the source beyond the settings.
 struct Source {
   const platform::OpenFile& file;
-  bool has_alpha = false;  // images only
+  bool has_alpha = false;    // images only
+  bool is_animated = false;  // images only
 };
 
 // The reduced filter always gives even dimensions; the original size needs them checked.
@@ -82,8 +83,9 @@ std::vector<std::string> encoding_arguments(Media media, const shell::WindowHand
   if (media == Media::image) {
     std::string filter = scale_filter(settings);
     if (source.has_alpha) filter = then(std::move(filter), WHITE_BACKGROUND_FILTER);
-    return image_encoding_arguments(source.file.child_path(), image_quality(settings.quality),
-                                    std::move(filter), std::move(output));
+    return image_encoding_arguments(
+        source.file.child_path(), image_quality(settings.quality), std::move(filter),
+        source.is_animated ? ImageFrames::all : ImageFrames::first, std::move(output));
   }
   std::string filter = video_filter(window, settings, source, stop);
   return video_encoding_arguments(source.file.child_path(), video_crf(settings.quality),
@@ -116,7 +118,9 @@ base::Result<StepOutput, CompressionError> compress(Media media, const shell::Wi
   const platform::StopCondition stop = [&] { return commands::stop_requested(stop_requested); };
   auto written = write_output(
       target, source, [&](const OutputDraft& draft) -> base::Result<void, CompressionError> {
-        const Source facts{source, media == Media::image && has_alpha_channel(source.fd())};
+        const bool image = media == Media::image;
+        const Source facts{source, image && has_alpha_channel(source.fd()),
+                           image && is_animated_image(source.fd())};
         auto encoded = current_settings().with_lock([&](CompressionSettings& settings) {
           return run_ffmpeg(
               window, encoding_arguments(media, window, settings, facts, draft.child_path(), stop),

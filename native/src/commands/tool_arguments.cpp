@@ -30,10 +30,14 @@ std::vector<std::string> stream_probe_arguments(std::string stream, std::string 
 }  // namespace
 
 std::vector<std::string> image_encoding_arguments(std::string input, std::string quality,
-                                                  std::string filter, std::string output) {
+                                                  std::string filter, ImageFrames frames,
+                                                  std::string output) {
+  std::vector<std::string> first_only;
+  if (frames == ImageFrames::first) first_only = {"-frames:v", "1"};
   return joined({input_whitelists(),
-                 {"-i", std::move(input), "-q:v", std::move(quality), "-vf", std::move(filter),
-                  "-y", std::move(output)}});
+                 {"-i", std::move(input), "-q:v", std::move(quality), "-vf", std::move(filter)},
+                 first_only,
+                 {"-y", std::move(output)}});
 }
 
 std::vector<std::string> video_encoding_arguments(std::string input, std::string crf,

@@ -23,10 +23,17 @@ inline constexpr std::string_view INPUT_PROTOCOLS = "file";
 inline constexpr std::string_view INPUT_FORMATS =
     "mov,avi,mpeg,mpegvideo,mpegts,matroska,jpeg_pipe,png_pipe,apng,webp_pipe";
 
+// Which pictures of an image file are encoded. A file may hold more than one (a JPEG with a
+// preview or a second frame appended, a depth or gain map, a motion photo's video), which the
+// pipe demuxers read as frames of their own: a still encodes only the first. An animation is read
+// whole, so that it fails as a single JPEG cannot hold it.
+enum class ImageFrames { first, all };
+
 // The argument lists of the tools, without the program. run_ffmpeg appends "-loglevel" "error"
 // to the two encodings itself.
 std::vector<std::string> image_encoding_arguments(std::string input, std::string quality,
-                                                  std::string filter, std::string output);
+                                                  std::string filter, ImageFrames frames,
+                                                  std::string output);
 std::vector<std::string> video_encoding_arguments(std::string input, std::string crf,
                                                   std::string filter, std::string preset,
                                                   std::string output);

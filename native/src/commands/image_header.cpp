@@ -1,4 +1,4 @@
-#include "commands/image_alpha.h"
+#include "commands/image_header.h"
 
 #include <unistd.h>
 
@@ -19,6 +19,7 @@ constexpr std::uint64_t PNG_MAX_CHUNK_LENGTH = 0x7fffffff;
 // Chunks looked at before the image data at most: real files have a handful.
 constexpr int PNG_CHUNK_LIMIT = 4096;
 constexpr unsigned WEBP_VP8X_ALPHA_FLAG = 0x10;
+constexpr unsigned WEBP_VP8X_ANIMATION_FLAG = 0x02;
 constexpr unsigned char WEBP_VP8L_SIGNATURE = 0x2f;
 
 template <std::size_t N>
@@ -51,20 +52,14 @@ std::uint32_t little_endian(const unsigned char* bytes) {
          std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[0]};
 }
 
-// After the signature and the 13-byte IHDR: the colour type, then a tRNS chunk ahead of the
-// first IDAT.
-bool png_has_alpha(int descriptor) {
-  Bytes<26> header;
-  if (!read_at(descriptor, 0, header) || !holds(header.data(), PNG_SIGNATURE)) return false;
-  if (big_endian(&header[8]) != 13 || !holds(&header[12], "IHDR")) return false;
-  const unsigned colour_type = header[25];
-  if (colour_type == PNG_GRAY_ALPHA || colour_type == PNG_RGB_ALPHA) return true;
-
+// Whether a chunk of this type comes ahead of the first IDAT, after the signature and the
+// 13-byte IHDR.
+bool png_chunk_before_data(int descriptor, std::string_view type) {
   std::uint64_t offset = PNG_SIGNATURE.size() + PNG_CHUNK_FRAME + 13;
   for (int chunk = 0; chunk < PNG_CHUNK_LIMIT; ++chunk) {
     Bytes<8> frame;
     if (!read_at(descriptor, offset, frame)) return false;
-    if (holds(&frame[4], "tRNS")) return true;
+    if (holds(&frame[4], type)) return true;
     if (holds(&frame[4], "IDAT") || holds(&frame[4], "IEND")) return false;
     const std::uint64_t length = big_endian(frame.data());
     if (length > PNG_MAX_CHUNK_LENGTH) return false;
@@ -73,12 +68,38 @@ bool png_has_alpha(int descriptor) {
   return false;
 }
 
-// The first chunk after "RIFF", the size and "WEBP" tells: VP8X carries flags, VP8L a header
-// whose bit 28 (after the signature byte) marks alpha, and plain lossy VP8 has none.
+// The signature and the IHDR chunk; false when the file is no PNG.
+bool read_png_header(int descriptor, Bytes<26>& header) {
+  return read_at(descriptor, 0, header) && holds(header.data(), PNG_SIGNATURE) &&
+         big_endian(&header[8]) == 13 && holds(&header[12], "IHDR");
+}
+
+// The colour type after the IHDR, then a tRNS chunk.
+bool png_has_alpha(int descriptor) {
+  Bytes<26> header;
+  if (!read_png_header(descriptor, header)) return false;
+  const unsigned colour_type = header[25];
+  if (colour_type == PNG_GRAY_ALPHA || colour_type == PNG_RGB_ALPHA) return true;
+  return png_chunk_before_data(descriptor, "tRNS");
+}
+
+// An animated PNG announces itself by an acTL chunk ahead of the image data.
+bool png_is_animated(int descriptor) {
+  Bytes<26> header;
+  return read_png_header(descriptor, header) && png_chunk_before_data(descriptor, "acTL");
+}
+
+// The first chunk after "RIFF", the size and "WEBP"; false when the file is no WebP.
+bool read_webp_header(int descriptor, Bytes<25>& header) {
+  return read_at(descriptor, 0, header) && holds(header.data(), "RIFF") &&
+         holds(&header[8], "WEBP");
+}
+
+// VP8X carries flags, VP8L a header whose bit 28 (after the signature byte) marks alpha, and
+// plain lossy VP8 has none.
 bool webp_has_alpha(int descriptor) {
   Bytes<25> header;
-  if (!read_at(descriptor, 0, header)) return false;
-  if (!holds(header.data(), "RIFF") || !holds(&header[8], "WEBP")) return false;
+  if (!read_webp_header(descriptor, header)) return false;
   if (holds(&header[12], "VP8X")) return (header[20] & WEBP_VP8X_ALPHA_FLAG) != 0;
   if (holds(&header[12], "VP8L")) {
     return header[20] == WEBP_VP8L_SIGNATURE && (little_endian(&header[21]) >> 28 & 1) != 0;
@@ -86,10 +107,21 @@ bool webp_has_alpha(int descriptor) {
   return false;
 }
 
+// Only the extended VP8X header can announce an animation.
+bool webp_is_animated(int descriptor) {
+  Bytes<25> header;
+  return read_webp_header(descriptor, header) && holds(&header[12], "VP8X") &&
+         (header[20] & WEBP_VP8X_ANIMATION_FLAG) != 0;
+}
+
 }  // namespace
 
 bool has_alpha_channel(int descriptor) {
   return png_has_alpha(descriptor) || webp_has_alpha(descriptor);
+}
+
+bool is_animated_image(int descriptor) {
+  return png_is_animated(descriptor) || webp_is_animated(descriptor);
 }
 
 }  // namespace commands

@@ -1,4 +1,4 @@
-#include "commands/image_alpha.h"
+#include "commands/image_header.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -143,6 +143,63 @@ TEST(ImageAlpha, RealEncodersHeadersAreRead) {
     making.push_back((folder.path() / c.name).native());
     make_media(making);
     EXPECT_EQ(alpha_of(folder.path() / c.name), c.alpha) << c.name;
+  }
+}
+
+bool animated_of(const TemporaryFolder& folder, const std::string& bytes) {
+  const auto path = folder.path() / "image";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  auto opened = platform::open_for_reading(path);
+  return opened && commands::is_animated_image(opened.value().fd());
+}
+
+TEST(ImageAnimation, TheHeaderTellsWhetherTheImageIsAnimated) {
+  const std::string idat = chunk("IDAT", "xx");
+  const std::string actl = chunk("acTL", be32(2) + be32(0));
+  const std::string vp8 = "\x9d\x01\x2a" + std::string(7, '\0');
+  struct Case {
+    std::string what, bytes;
+    bool animated;
+  };
+  const Case cases[] = {
+      {"PNG still", png(2) + idat, false},
+      {"PNG still followed by an animated one", png(2) + idat + png(2) + actl + idat, false},
+      {"animated PNG", png(6) + actl + idat, true},
+      {"animated PNG, acTL after text", png(2) + chunk("tEXt", "a\0b") + actl + idat, true},
+      {"PNG with acTL after the image data", png(2) + idat + actl, false},
+      {"WebP lossy", webp("VP8 ", vp8), false},
+      {"WebP extended with alpha", webp("VP8X", vp8x(0x10)), false},
+      {"animated WebP", webp("VP8X", vp8x(0x02)), true},
+      {"animated WebP with alpha", webp("VP8X", vp8x(0x12)), true},
+      {"JPEG", "\xff\xd8\xff\xe0" + std::string(40, '\0'), false},
+      {"empty", "", false},
+  };
+  TemporaryFolder folder;
+  for (const auto& c : cases) EXPECT_EQ(animated_of(folder, c.bytes), c.animated) << c.what;
+}
+
+TEST(ImageAnimation, RealEncodersAnimationsAreSeen) {
+  TemporaryFolder folder;
+  const std::vector<std::string> frames = {"-f", "lavfi", "-i", "testsrc=s=32x24:d=0.5:r=4"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    bool animated;
+  };
+  const Case cases[] = {
+      {"animated.png", {"-plays", "0", "-f", "apng"}, true},
+      {"animated.webp", {"-c:v", "libwebp", "-loop", "0"}, true},
+      {"still.png", {"-frames:v", "1"}, false},
+      {"still.webp", {"-frames:v", "1", "-c:v", "libwebp"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> making = frames;
+    making.insert(making.end(), c.options.begin(), c.options.end());
+    making.push_back((folder.path() / c.name).native());
+    make_media(making);
+    auto opened = platform::open_for_reading(folder.path() / c.name);
+    ASSERT_TRUE(opened) << c.name;
+    EXPECT_EQ(commands::is_animated_image(opened.value().fd()), c.animated) << c.name;
   }
 }
 
