@@ -17,7 +17,6 @@
 #include "camera_jpeg.h"
 #include "command_calls.h"
 #include "commands/job_state.h"
-#include "commands/literal_paths.h"
 #include "commands/tool_arguments.h"
 #include "platform/open_files.h"
 #include "platform/process.h"
@@ -587,11 +586,12 @@ TEST_F(CompressionStepsTest, AnEncodingNoSmallerThanItsSourceGivesWayToTheSource
 
 // The colour of one pixel of a picture, decoded by the real ffmpeg.
 std::array<int, 3> pixel(const std::filesystem::path& picture, int x, int y) {
-  commands::LiteralPaths paths;
+  platform::OpenFile file = open_source(picture);
   platform::SpawnOptions decode;
+  decode.kept_descriptors = {file.fd()};
   decode.program = real_tool("ffmpeg.exe");
   decode.arguments = {"-v",  "error",
-                      "-i",  paths.file(picture).value(),
+                      "-i",  file.child_path(),
                       "-vf", "format=rgb24,crop=1:1:" + std::to_string(x) + ":" + std::to_string(y),
                       "-f",  "rawvideo",
                       "-"};
@@ -650,10 +650,11 @@ TEST_F(RealEncoderTest, TransparentPixelsComeOutWhiteAndOpaqueOnesKeepTheirColou
 
 // True when the real ffmpeg decodes every frame of the media without an error.
 bool plays(const std::filesystem::path& media) {
-  commands::LiteralPaths paths;
+  platform::OpenFile file = open_source(media);
   platform::SpawnOptions decode;
+  decode.kept_descriptors = {file.fd()};
   decode.program = real_tool("ffmpeg.exe");
-  decode.arguments = {"-v", "error", "-i", paths.file(media).value(), "-f", "null", "-"};
+  decode.arguments = {"-v", "error", "-i", file.child_path(), "-f", "null", "-"};
   auto output = platform::run_to_end(std::move(decode));
   return output && output.value().status.success() && output.value().standard_error.empty();
 }

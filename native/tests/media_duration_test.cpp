@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -29,6 +31,7 @@ class MediaDurationTest : public ::testing::Test {
                                       "cat \"$here/complain\" >&2\n"
                                       "exit $(cat \"$here/code\")\n");
     answer("", "", 0);
+    testing_support::make_file(clip_, 4096);
   }
 
   void answer(const std::string& printed, const std::string& complaint, int code) {
@@ -37,11 +40,14 @@ class MediaDurationTest : public ::testing::Test {
     std::ofstream(tools_.resources() / "code") << code;
   }
 
-  std::optional<double> duration(const std::filesystem::path& media = "/videos/clip.mp4") {
+  std::optional<double> duration() { return duration(clip_); }
+  std::optional<double> duration(const std::filesystem::path& media) {
     return commands::get_media_duration(tools_.window(), media, {});
   }
 
   StandInTools tools_;
+  TemporaryFolder folder_;
+  const std::filesystem::path clip_ = folder_.path() / "clip.mp4";
 };
 
 TEST_F(MediaDurationTest, ReadsMillisecondsAsSeconds) {
@@ -62,8 +68,10 @@ TEST_F(MediaDurationTest, ReadsMillisecondsAsSeconds) {
       EXPECT_DOUBLE_EQ(*seconds, *c.seconds) << c.printed;
     }
   }
-  EXPECT_EQ(tools_.arguments("mediainfo.exe"),
-            (std::vector<std::string>{"--Output=General;%Duration%", "/videos/clip.mp4"}));
+  const auto arguments = tools_.arguments("mediainfo.exe");
+  ASSERT_EQ(arguments.size(), 2u);
+  EXPECT_EQ(arguments[0], "--Output=General;%Duration%");
+  EXPECT_EQ(arguments[1].rfind("/proc/self/fd/", 0), 0u) << arguments[1];
 }
 
 TEST_F(MediaDurationTest, AFailingToolAnswersNothingAndPassesItsErrorOn) {
@@ -75,28 +83,51 @@ TEST_F(MediaDurationTest, AFailingToolAnswersNothingAndPassesItsErrorOn) {
   EXPECT_EQ(error, "mediainfo failed: cannot read \xEF\xBF\xBD file\n");
 }
 
-TEST_F(MediaDurationTest, APathThatIsNotUtf8ReachesTheToolByAPlainName) {
-  answer("8000\n", "", 0);
-  EXPECT_EQ(duration("/videos/\xff\xfe.mp4"), 8.0);
-  EXPECT_TRUE(platform::is_valid_utf8(tools_.arguments("mediainfo.exe").back()));
+TEST_F(MediaDurationTest, AnyNameReachesTheToolAsTheDescriptorOfTheOpenedFile) {
+  tools_.write("mediainfo.exe", std::string(testing_support::RECORD_CALL) +
+                                    "head -c 4 \"$2\" > \"$0.read\"; echo 1000\n");
+  for (const std::string name : {"\xff\xfe.mp4", "100%d.mp4", "-clip.mp4"}) {
+    const auto media = folder_.path() / name;
+    testing_support::make_file(media, 4096);
+    EXPECT_EQ(duration(media), 1.0) << name;
+    EXPECT_EQ(tools_.arguments("mediainfo.exe").back().rfind("/proc/self/fd/", 0), 0u) << name;
+    EXPECT_EQ(testing_support::read_text(tools_.resources() / "mediainfo.exe.read"),
+              "\x1a\x45\xdf\xa3")
+        << name;
+  }
 }
 
-TEST_F(MediaDurationTest, ARelativeNameReachesTheToolAsAnAbsolutePath) {
+TEST_F(MediaDurationTest, WhatIsNoSelfContainedVideoNeverReachesTheTool) {
   answer("8000\n", "", 0);
-  EXPECT_EQ(duration("-clip.mp4"), 8.0);
-  EXPECT_EQ(tools_.arguments("mediainfo.exe").back(),
-            (std::filesystem::current_path() / "-clip.mp4").native());
+  const auto playlist = folder_.path() / "playlist.mp4";
+  std::ofstream(playlist) << "#EXTM3U\n#EXTINF:3,\n" << clip_.native() << "\n#EXT-X-ENDLIST\n";
+  const auto fifo = folder_.path() / "pipe.mp4";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto empty = folder_.path() / "empty.mp4";
+  std::ofstream{empty};
+  for (const auto& media : {playlist, fifo, empty, folder_.path(), folder_.path() / "gone.mp4"}) {
+    EXPECT_EQ(duration(media), std::nullopt) << media;
+    EXPECT_FALSE(tools_.was_called("mediainfo.exe")) << media;
+  }
 }
 
-TEST_F(MediaDurationTest, TheToolRunsUnderAUtf8Locale) {
-  tools_.write("mediainfo.exe", "echo \"$LC_ALL\" > \"$0.locale\"; echo 1000\n");
-  EXPECT_EQ(duration(), 1.0);
-  EXPECT_EQ(testing_support::read_text(tools_.resources() / "mediainfo.exe.locale"), "C.UTF-8\n");
+TEST_F(MediaDurationTest, AQueryThatRunsTooLongIsKilledAndAnswersNothing) {
+  tools_.write("mediainfo.exe", testing_support::HANG);
+  const auto started = std::chrono::steady_clock::now();
+  const auto seconds = testing_support::returned_in_time([&] { return duration(); },
+                                                         tools_.resources() / "mediainfo.exe.pid");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(seconds, std::nullopt);
+  EXPECT_GE(took, commands::DURATION_QUERY_TIME_LIMIT);
+  EXPECT_LT(took, commands::DURATION_QUERY_TIME_LIMIT + std::chrono::seconds(5));
+  EXPECT_TRUE(testing_support::process_gone(tools_.pid("mediainfo.exe")));
 }
 
 TEST(MediaDurationMissingToolTest, AnswersNothing) {
   StandInTools empty;
-  EXPECT_FALSE(commands::get_media_duration(empty.window(), "/videos/clip.mp4", {}));
+  TemporaryFolder folder;
+  testing_support::make_file(folder.path() / "clip.mp4", 4096);
+  EXPECT_FALSE(commands::get_media_duration(empty.window(), folder.path() / "clip.mp4", {}));
 }
 
 // Clears the locale variables for as long as it lives.

@@ -38,11 +38,13 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
-// A file of exactly `size` bytes (sparse: only its length matters), with parent folders.
+// A file of exactly `size` bytes (sparse: only its length matters), with parent folders. One of
+// four bytes or more starts as Matroska does, so that a duration query takes it for a video.
 inline void make_file(const std::filesystem::path& path, std::uint64_t size) {
   std::filesystem::create_directories(path.parent_path());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  const bool marked = size < 4 || ::write(fd, "\x1a\x45\xdf\xa3", 4) == 4;
+  if (fd < 0 || !marked || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
     throw std::runtime_error("cannot make " + path.string());
   }
   ::close(fd);

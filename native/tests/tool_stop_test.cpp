@@ -81,7 +81,9 @@ TEST(ToolStop, EachMeasurementEndsItsToolAtAStop) {
       // A stopped duration query answers nothing, as a failed one does.
       {"the duration query", "", "", HANG, "mediainfo.exe",
        [](const shell::WindowHandle& window, const platform::StopCondition& stop) {
-         return !commands::get_media_duration(window, "/videos/clip.mp4", stop).has_value();
+         TemporaryFolder folder;
+         make_file(folder.path() / "clip.mp4", 4096);
+         return !commands::get_media_duration(window, folder.path() / "clip.mp4", stop).has_value();
        }},
   };
   for (const auto& c : cases) {

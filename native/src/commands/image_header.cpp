@@ -1,11 +1,9 @@
 #include "commands/image_header.h"
 
-#include <unistd.h>
-
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "commands/file_bytes.h"
 
 namespace commands {
 namespace {
@@ -21,36 +19,6 @@ constexpr int PNG_CHUNK_LIMIT = 4096;
 constexpr unsigned WEBP_VP8X_ALPHA_FLAG = 0x10;
 constexpr unsigned WEBP_VP8X_ANIMATION_FLAG = 0x02;
 constexpr unsigned char WEBP_VP8L_SIGNATURE = 0x2f;
-
-template <std::size_t N>
-using Bytes = std::array<unsigned char, N>;
-
-// Reads exactly N bytes at the offset; false when the file ends first or cannot be read.
-template <std::size_t N>
-bool read_at(int descriptor, std::uint64_t offset, Bytes<N>& bytes) {
-  std::size_t done = 0;
-  while (done < N) {
-    ssize_t got =
-        ::pread(descriptor, bytes.data() + done, N - done, static_cast<off_t>(offset + done));
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool holds(const unsigned char* bytes, std::string_view text) {
-  return std::string_view(reinterpret_cast<const char*>(bytes), text.size()) == text;
-}
-
-std::uint32_t big_endian(const unsigned char* bytes) {
-  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-         std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
-}
-
-std::uint32_t little_endian(const unsigned char* bytes) {
-  return std::uint32_t{bytes[3]} << 24 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[0]};
-}
 
 // Whether a chunk of this type comes ahead of the first IDAT, after the signature and the
 // 13-byte IHDR.

@@ -4,16 +4,21 @@
 #include <string>
 #include <utility>
 
-#include "commands/literal_paths.h"
 #include "commands/number_text.h"
 #include "commands/tool_arguments.h"
+#include "commands/video_container.h"
+#include "platform/open_files.h"
 #include "platform/utf8.h"
 
 namespace commands {
 namespace {
 
-// mediainfo prints nothing for a name outside ASCII unless it runs under a UTF-8 locale.
-constexpr const char* UTF8_LOCALE = "LC_ALL=C.UTF-8";
+// The stop condition, or the end of the time the query may take.
+platform::StopCondition stop_or_time_out(const platform::StopCondition& stop) {
+  const auto deadline = std::chrono::steady_clock::now() + DURATION_QUERY_TIME_LIMIT;
+  return
+      [stop, deadline] { return std::chrono::steady_clock::now() >= deadline || (stop && stop()); };
+}
 
 }  // namespace
 
@@ -22,15 +27,17 @@ std::optional<double> get_media_duration(const shell::WindowHandle& window,
                                          const platform::StopCondition& stop) {
   auto tool = window->resolve_resource("resources/mediainfo.exe");
   if (!tool) return std::nullopt;
-  LiteralPaths paths;
-  auto argument = paths.file(media);
-  if (!argument) return std::nullopt;
+  auto file = platform::open_for_reading(media);
+  if (!file) return std::nullopt;
+  auto facts = platform::facts_of(file.value());
+  if (!facts || facts.value().kind != platform::FileKind::file) return std::nullopt;
+  if (!is_self_contained_video(file.value().fd())) return std::nullopt;
 
   platform::SpawnOptions query;
   query.program = tool.value();
-  query.arguments = duration_query_arguments(std::move(argument).value());
-  query.extra_environment = {UTF8_LOCALE};
-  auto run = platform::run_to_end(std::move(query), stop);
+  query.arguments = duration_query_arguments(file.value().child_path());
+  query.kept_descriptors = {file.value().fd()};
+  auto run = platform::run_to_end(std::move(query), stop_or_time_out(stop));
   if (!run) return std::nullopt;
   const platform::Output& output = run.value();
   if (!output.status.success()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -8,9 +9,16 @@
 
 namespace commands {
 
-// The media's duration in seconds, as mediainfo reports it; nothing when the tool cannot be
-// found or run, fails (its error text then goes to standard error), prints no number, or is
-// killed because the stop held (see platform::run_to_end).
+// The longest a duration query may run; a query still running then is killed.
+inline constexpr std::chrono::seconds DURATION_QUERY_TIME_LIMIT{10};
+
+// The media's duration in seconds, as mediainfo reports it. The file is opened without waiting
+// on a FIFO or a device, and mediainfo reads it only through its descriptor, and only when it is
+// a regular file that starts as a supported video container and names no other file (see
+// is_self_contained_video): mediainfo follows playlists and references, which could make it read
+// other files or wait on them for ever. Nothing when the file is not such a video, the tool cannot
+// be found or run, fails (its error text then goes to standard error), prints no number, or is
+// killed because the stop held or DURATION_QUERY_TIME_LIMIT passed (see platform::run_to_end).
 std::optional<double> get_media_duration(const shell::WindowHandle& window,
                                          const std::filesystem::path& media,
                                          const platform::StopCondition& stop);
