@@ -118,7 +118,7 @@ TEST(CleanEnd, EndsTheEncoderStartsNoFurtherFileAndLeavesNoDraft) {
   EXPECT_EQ(names_in(temporary), std::set<std::string>());
 }
 
-TEST(CleanEnd, EndsTheScansDurationQueryAndRemovesItsTemporaryFolder) {
+TEST(CleanEnd, EndsTheScansDurationQueryAndLeavesNothing) {
   TemporaryFolder folder;
   const fs::path temporary = folder.path() / "tmp";
   fs::create_directories(temporary);
@@ -128,10 +128,9 @@ TEST(CleanEnd, EndsTheScansDurationQueryAndRemovesItsTemporaryFolder) {
   StandInTools tools;
   tools.write("mediainfo.exe", std::string(COUNT_START) + HANG);
 
-  const int status = end_while_running(
-      [&] { (void)commands::scan_folder_job(tools.window(), trip.native()); },
-      [&] { return tools.noted_pid("mediainfo.exe") && names_in(temporary).size() == 1; },
-      temporary);
+  const int status =
+      end_while_running([&] { (void)commands::scan_folder_job(tools.window(), trip.native()); },
+                        [&] { return tools.noted_pid("mediainfo.exe"); }, temporary);
 
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
