@@ -121,6 +121,16 @@ describe("CompressingScreen", () => {
     expect(percentLine()).toBe(text);
   });
 
+  it("shows the current path as it is on the disk, its hidden characters as marks", async () => {
+    const { shell } = compressionShell();
+    renderCompressing();
+    await advance(500);
+    shell.emit("compression:progress", { file_name: "/in/\u202Ereversed.mp4", current: 1, total: 1 });
+    await advance();
+    expect(path()).toBe("/in/\\u{202E}reversed.mp4");
+    expect(document.querySelector(".file-path bdi")?.getAttribute("dir")).toBe("ltr");
+  });
+
   it("hands the summary on and reports COMPRESSION_DONE with its properties in order", async () => {
     const { shell, run } = compressionShell();
     const view = renderCompressing({ type: "folders" });

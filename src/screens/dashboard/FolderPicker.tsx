@@ -7,6 +7,7 @@ import { usePopup } from "../../components/PopupProvider";
 import { TextInput } from "../../components/TextInput";
 import { classNames } from "../../lib/classNames";
 import { formatBytes } from "../../lib/format";
+import { visibleText } from "../../lib/visibleText";
 import { pickFolder } from "./pickFolder";
 
 export const FOLDER_SIZE_ERROR_MESSAGE =
@@ -70,7 +71,7 @@ export function FolderPicker({ onSelect, className }: FolderPickerProps) {
       <div className="min-w-0 flex-1">
         <TextInput
           placeholder="Select a folder..."
-          value={path}
+          value={visibleText(path)}
           readOnly
           fullWidth
           className="bg-white"

@@ -1,4 +1,6 @@
 import { useId } from "react";
+import { visibleText } from "../../lib/visibleText";
+import { PathText } from "../shared/PathText";
 
 function failedFilesHeading(count: number): string {
   return `${count} ${count === 1 ? "file" : "files"} could not be compressed`;
@@ -17,9 +19,9 @@ export function FailedFiles({ paths }: { paths: string[] }) {
       </h2>
       <ul aria-labelledby={headingId} className="max-h-36 min-h-0 overflow-y-auto">
         {paths.map((path, index) => (
-          <li key={index} className="file-path font-mono" title={path}>
+          <li key={index} className="file-path font-mono" title={visibleText(path)}>
             {/* The line runs right to left to cut the start; the path stays left to right. */}
-            <bdi dir="ltr">{path}</bdi>
+            <PathText path={path} />
           </li>
         ))}
       </ul>

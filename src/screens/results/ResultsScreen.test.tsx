@@ -110,6 +110,15 @@ describe("ResultsScreen", () => {
       expect(valueOf("Images Compressed")).toBe("4");
     });
 
+    it("show each path as it is on the disk, its hidden characters as marks", () => {
+      renderResults(summary({ failed_files: ["/in/broken-ps\u2029sep.jpg", "/in/\u202Ev.mp4"] }));
+      const rows = within(screen.getByRole("list")).getAllByRole("listitem");
+      const shown = ["/in/broken-ps\\u{2029}sep.jpg", "/in/\\u{202E}v.mp4"];
+      expect(rows.map((row) => row.textContent)).toEqual(shown);
+      expect(rows.map((row) => row.title)).toEqual(shown);
+      for (const row of rows) expect(row.querySelector("bdi")?.dir).toBe("ltr");
+    });
+
     it("one failure is named in the singular", () => {
       renderResults(summary({ failed_files: ["/home/u/broken.jpg"] }));
       expect(screen.getByRole("list", { name: "1 file could not be compressed" })).toBeTruthy();

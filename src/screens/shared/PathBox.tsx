@@ -1,3 +1,5 @@
+import { PathText } from "./PathText";
+
 /** A light grey box with one path line that keeps the end of a long path visible. */
 export function PathBox({ caption, path }: { caption?: string; path: string }) {
   return (
@@ -5,7 +7,7 @@ export function PathBox({ caption, path }: { caption?: string; path: string }) {
       {caption && <p className="mb-1 text-sm font-medium">{caption}</p>}
       {/* The line runs right to left to cut the path's start; the path stays left to right. */}
       <p className="file-path min-h-5 font-mono">
-        <bdi dir="ltr">{path}</bdi>
+        <PathText path={path} />
       </p>
     </div>
   );

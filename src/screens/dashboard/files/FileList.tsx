@@ -2,6 +2,8 @@ import { CirclePlus, X } from "lucide-react";
 import { Button } from "../../../components/Button";
 import { classNames } from "../../../lib/classNames";
 import { formatBytes } from "../../../lib/format";
+import { visibleText } from "../../../lib/visibleText";
+import { PathText } from "../../shared/PathText";
 import { dropTargetClasses } from "./dropTarget";
 import { MediaBadge } from "./MediaBadge";
 import type { SelectedFile } from "./selectedFiles";
@@ -44,8 +46,8 @@ export function FileList({ files, dragActive, onPick, onRemove }: FileListProps)
         {files.map((file, index) => (
           <li key={keys[index]} className="flex items-center gap-3 px-3 py-2">
             <MediaBadge type={file.type} size={16} className="p-1.5" />
-            <span className="min-w-0 flex-1 truncate text-sm" title={file.name}>
-              {file.name}
+            <span className="min-w-0 flex-1 truncate text-sm" title={visibleText(file.name)}>
+              <PathText path={file.name} />
             </span>
             <span className="text-xs text-gray-600">{formatBytes(file.size)}</span>
             <button

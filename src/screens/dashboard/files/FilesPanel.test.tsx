@@ -165,6 +165,20 @@ describe("FilesPanel: adding files", () => {
     expect(callsOf(shell, "plugin:fs|stat")).toHaveLength(3);
   });
 
+  it("shows each name as it is on the disk, its hidden characters as marks, tooltip too", async () => {
+    const paths = ["/m/invoice\u202Efdp.jpg", "/m/pho\u200Bto.jpg", "/m/שלום.jpg"];
+    const shell = fakeShell(Object.fromEntries(paths.map((path) => [path, 1])));
+    await renderPanel();
+    await drop(shell, { paths });
+    const names = within(screen.getByRole("list"))
+      .getAllByRole("listitem")
+      .map((row) => row.querySelector("[title]") as HTMLElement);
+    const shown = ["invoice\\u{202E}fdp.jpg", "pho\\u{200B}to.jpg", "שלום.jpg"];
+    expect(names.map((name) => name.textContent)).toEqual(shown);
+    expect(names.map((name) => name.title)).toEqual(shown);
+    for (const name of names) expect(name.querySelector("bdi")?.dir).toBe("ltr");
+  });
+
   it("removes every entry of a path", async () => {
     const shell = fakeShell({ "/m/a.jpg": 1, "/m/b.jpg": 2 });
     await renderPanel();

@@ -1,5 +1,6 @@
 import { ChevronRight } from "lucide-react";
 import { useLayoutEffect, useRef } from "react";
+import { PathText } from "../../shared/PathText";
 
 /** The output folder on one line, kept scrolled to its end; a click changes it. */
 export function OutputFolderBox({ folder, onChoose }: { folder: string; onChoose: () => void }) {
@@ -22,7 +23,7 @@ export function OutputFolderBox({ folder, onChoose }: { folder: string; onChoose
             ref={line}
             className="block overflow-x-auto whitespace-nowrap text-sm [scrollbar-width:none] [&::-webkit-scrollbar]:hidden"
           >
-            {folder}
+            <PathText path={folder} />
           </span>
           <span className="block text-xs text-gray-500">Click to change location</span>
         </span>
