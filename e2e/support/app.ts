@@ -101,23 +101,29 @@ function appProcess(driverPid: number, executable: string): number {
 
 /**
  * Starts the app (the build's executable unless told) through WebKitWebDriver, with its storage
- * under `userDirs`. A session that does not come up on a loaded machine gets one more go with a
- * new driver.
+ * under `userDirs` and `environment` added to the tests' own. A session that does not come up on
+ * a loaded machine gets one more go with a new driver.
  */
 export async function startApp(
   userDirs = freshUserDirs(),
   binary = appBinary,
+  environment: NodeJS.ProcessEnv = {},
 ): Promise<RunningApp> {
   try {
-    return await startAppOnce(userDirs, binary);
+    return await startAppOnce(userDirs, binary, environment);
   } catch {
-    return startAppOnce(userDirs, binary);
+    return startAppOnce(userDirs, binary, environment);
   }
 }
 
-async function startAppOnce(userDirs: string, binary: string): Promise<RunningApp> {
+async function startAppOnce(
+  userDirs: string,
+  binary: string,
+  environment: NodeJS.ProcessEnv,
+): Promise<RunningApp> {
   const driver = await Driver.start({
     ...process.env,
+    ...environment,
     XDG_DATA_HOME: join(userDirs, "data"),
     XDG_CACHE_HOME: join(userDirs, "cache"),
     XDG_CONFIG_HOME: join(userDirs, "config"),

@@ -1,6 +1,7 @@
 import { execFileSync } from "node:child_process";
 import { saveScreenshot } from "./app";
 import type { Session } from "./webdriver";
+import { windowSize } from "./x11";
 
 // The page read and used the way a user does: by the texts on the screen, with clicks of the
 // real pointer on the X display.
@@ -16,6 +17,18 @@ export function windowOrigin(windowId: string): Point {
   const y = /Absolute upper-left Y:\s+(-?\d+)/.exec(info);
   if (!x || !y) throw new Error(`no position in xwininfo output:\n${info}`);
   return { x: Number(x[1]), y: Number(y[1]) };
+}
+
+/** Screen pixels per CSS pixel: above 1 when the desktop's text scaling zooms the page. */
+async function pageZoom(session: Session, windowId: string): Promise<number> {
+  return windowSize(windowId).width / (await session.evaluate<number>(`return innerWidth`));
+}
+
+/** The screen point of a point of the page. */
+async function screenPoint(session: Session, windowId: string, page: Point): Promise<Point> {
+  const origin = windowOrigin(windowId);
+  const zoom = await pageZoom(session, windowId);
+  return { x: Math.round(origin.x + page.x * zoom), y: Math.round(origin.y + page.y * zoom) };
 }
 
 // Page side: the shown element whose own text, blanks folded, is exactly `text`; the innermost
@@ -118,10 +131,8 @@ export async function clickText(
   { selector = "button", timeoutMs = 20_000 } = {},
 ): Promise<void> {
   const centre = await restingCentre(session, text, selector, timeoutMs);
-  const origin = windowOrigin(windowId);
-  const x = String(Math.round(origin.x + centre.x));
-  const y = String(Math.round(origin.y + centre.y));
-  execFileSync("xdotool", ["mousemove", "--sync", x, y]);
+  const { x, y } = await screenPoint(session, windowId, centre);
+  execFileSync("xdotool", ["mousemove", "--sync", String(x), String(y)]);
   await sleep(100);
   execFileSync("xdotool", ["click", "1"]);
 }
@@ -132,9 +143,7 @@ export async function screenPointOf(
   windowId: string,
   text: string,
 ): Promise<Point> {
-  const centre = await restingCentre(session, text, "*", 20_000);
-  const origin = windowOrigin(windowId);
-  return { x: Math.round(origin.x + centre.x), y: Math.round(origin.y + centre.y) };
+  return screenPoint(session, windowId, await restingCentre(session, text, "*", 20_000));
 }
 
 /** The texts of the shown elements that match the selector, blanks folded. */

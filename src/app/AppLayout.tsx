@@ -1,11 +1,14 @@
 import type { ReactNode } from "react";
 import { settings } from "../settings";
 
-/** The frame of every screen but the welcome screen: the screen above, the support link below. */
+/**
+ * The frame of every screen but the welcome screen: the screen above, scrolling where it does not
+ * fit, the support link below.
+ */
 export function AppLayout({ children }: { children: ReactNode }) {
   return (
     <>
-      <div className="fixed inset-x-0 top-0 bottom-12 flex flex-col">{children}</div>
+      <div className="fixed inset-x-0 top-0 bottom-12 flex flex-col overflow-y-auto">{children}</div>
       <footer className="fixed inset-x-0 bottom-0 flex justify-center py-4">
         <a
           href={`mailto:${settings.supportEmail}`}

@@ -80,7 +80,7 @@ export function CompressingScreen() {
   }
 
   return (
-    <div className="flex h-full flex-col items-center justify-center p-4">
+    <div className="flex h-full flex-col items-center justify-center-safe p-4">
       <Logo />
       <motion.h1 className="mb-2 text-2xl font-bold" {...riseIn(0.2)}>
         Compressing ({progress.countText})

@@ -13,7 +13,7 @@ export function FoldersPanel() {
   };
 
   return (
-    <div className="flex h-full flex-col items-center justify-center">
+    <div className="flex h-full flex-col items-center justify-center-safe">
       <Logo />
       <motion.h2 className="mb-8 text-center text-2xl font-bold" {...riseIn(0.2)}>
         Select folder with images and videos

@@ -68,18 +68,20 @@ function Results({ results }: { results: CompressionSummary }) {
       : `${results.copied_files} `;
 
   return (
-    <div className="flex h-full flex-col items-center justify-center p-4">
-      <motion.div className="mb-4 text-accent" {...growIn}>
+    // On a short screen the badge goes, the values close up and the screen grows and scrolls, so
+    // that the failed files stay in sight.
+    <div className="flex h-full flex-col items-center justify-center-safe p-4 short:h-auto short:min-h-full">
+      <motion.div className="mb-4 text-accent short:hidden" {...growIn}>
         <BadgeCheck size={80} aria-hidden="true" />
       </motion.div>
-      <motion.h1 className="mb-6 text-2xl font-bold" {...riseIn(0.2)}>
+      <motion.h1 className="mb-6 text-2xl font-bold short:mb-3" {...riseIn(0.2)}>
         Compression Complete!
       </motion.h1>
       {/* The column gives way only to the list of failed files, which then scrolls. */}
       <motion.div className="flex min-h-0 w-full max-w-lg flex-col" {...riseIn(0.4)}>
         <Card className="flex min-h-0 flex-col">
           <CardContent className="flex min-h-0 flex-col">
-            <div className="grid grid-cols-2 gap-4">
+            <div className="grid grid-cols-2 gap-4 short:grid-cols-3 short:gap-2">
               <Value label="Original Size">{formatBytes(results.original_size)}</Value>
               <Value label="Compressed Size" className="font-medium text-accent">
                 {formatBytes(results.compressed_size)}
@@ -98,7 +100,7 @@ function Results({ results }: { results: CompressionSummary }) {
             {results.failed_files.length > 0 && <FailedFiles paths={results.failed_files} />}
           </CardContent>
         </Card>
-        <div className="mt-6 flex gap-4">
+        <div className="mt-6 flex gap-4 short:mt-3">
           <Button
             variant="outline"
             size="md"

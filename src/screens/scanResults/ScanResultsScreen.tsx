@@ -55,7 +55,7 @@ function ScanResults({ stats }: { stats: ScanSummary }) {
           Back
         </Button>
       </div>
-      <div className="flex flex-1 flex-col items-center justify-center">
+      <div className="flex flex-1 flex-col items-center justify-center-safe">
         <Logo />
         <motion.h1 className="mb-6 text-2xl font-bold" {...riseIn(0.2)}>
           Scan Results

@@ -87,7 +87,7 @@ function FolderScan({ folderPath }: { folderPath: string }) {
   }
 
   return (
-    <div className="flex h-full flex-col items-center justify-center p-4">
+    <div className="flex h-full flex-col items-center justify-center-safe p-4">
       <Logo />
       <motion.h1 className="mb-6 text-2xl font-bold" {...riseIn(0.2)}>
         Scanning folder...

@@ -102,10 +102,16 @@ export function FilesPanel() {
   }
 
   const hasFiles = files.length > 0;
+  // Too narrow for two columns, the settings go below the list and the panel scrolls.
   return (
-    <div className="h-full p-4">
-      <div className="flex h-full gap-4">
-        <div className={classNames("h-full w-[65%] min-w-0", hasFiles && "pb-16")}>
+    <div className="h-full p-4 narrow:overflow-y-auto">
+      <div className="flex h-full gap-4 narrow:h-auto narrow:flex-col">
+        <div
+          className={classNames(
+            "h-full w-[65%] min-w-0",
+            hasFiles && "pb-16 narrow:h-[26rem] narrow:w-full narrow:pb-0",
+          )}
+        >
           <Card className="flex h-full flex-col border-2 border-accent">
             <CardHeader className="flex items-center justify-between">
               <div className="flex items-center gap-2">
@@ -136,7 +142,7 @@ export function FilesPanel() {
           </Card>
         </div>
         {hasFiles && (
-          <div className="h-full w-[35%] min-w-0 pb-16">
+          <div className="h-full w-[35%] min-w-0 pb-16 narrow:h-auto narrow:w-full narrow:pb-0">
             <SettingsCard
               settings={settings}
               onSettingsChange={setSettings}
