@@ -46,7 +46,8 @@ const SELECT_TEXTS = `
     const style = getComputedStyle(select);
     const context = document.createElement("canvas").getContext("2d");
     context.font = [style.fontWeight, style.fontSize, style.fontFamily].join(" ");
-    const room = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const padding = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+    const room = select.clientWidth - padding;
     return { text: select.selectedOptions[0].text,
              needs: context.measureText(select.selectedOptions[0].text).width, room };
   });`;

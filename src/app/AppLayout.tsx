@@ -8,7 +8,9 @@ import { settings } from "../settings";
 export function AppLayout({ children }: { children: ReactNode }) {
   return (
     <>
-      <div className="fixed inset-x-0 top-0 bottom-12 flex flex-col overflow-y-auto">{children}</div>
+      <div className="fixed inset-x-0 top-0 bottom-12 flex flex-col overflow-y-auto">
+        {children}
+      </div>
       <footer className="fixed inset-x-0 bottom-0 flex justify-center py-4">
         <a
           href={`mailto:${settings.supportEmail}`}

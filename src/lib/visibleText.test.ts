@@ -5,11 +5,23 @@ describe("visibleText", () => {
   it.each([
     ["a bidi override", "invoice\u202Efdp.jpg", "invoice\\u{202E}fdp.jpg"],
     ["an override before the whole name", "\u202Ereversed.mp4", "\\u{202E}reversed.mp4"],
-    ["the other bidi controls", "\u202A\u202B\u202C\u202D\u200E\u200F\u061C", "\\u{202A}\\u{202B}\\u{202C}\\u{202D}\\u{200E}\\u{200F}\\u{061C}"],
+    [
+      "the other bidi controls",
+      "\u202A\u202B\u202C\u202D\u200E\u200F\u061C",
+      "\\u{202A}\\u{202B}\\u{202C}\\u{202D}\\u{200E}\\u{200F}\\u{061C}",
+    ],
     ["the isolates", "\u2066a\u2067b\u2068c\u2069", "\\u{2066}a\\u{2067}b\\u{2068}c\\u{2069}"],
-    ["zero-width characters", "pho\u200Bto\u200Cs\u200Da\u2060b\uFEFF.jpg", "pho\\u{200B}to\\u{200C}s\\u{200D}a\\u{2060}b\\u{FEFF}.jpg"],
+    [
+      "zero-width characters",
+      "pho\u200Bto\u200Cs\u200Da\u2060b\uFEFF.jpg",
+      "pho\\u{200B}to\\u{200C}s\\u{200D}a\\u{2060}b\\u{FEFF}.jpg",
+    ],
     ["a soft hyphen", "pho\u00ADto.jpg", "pho\\u{00AD}to.jpg"],
-    ["line and paragraph separators", "broken-ps\u2029sep\u2028.jpg", "broken-ps\\u{2029}sep\\u{2028}.jpg"],
+    [
+      "line and paragraph separators",
+      "broken-ps\u2029sep\u2028.jpg",
+      "broken-ps\\u{2029}sep\\u{2028}.jpg",
+    ],
     ["C0 controls and DEL", "a\nb\tc\u0001\u007F", "a\\u{000A}b\\u{0009}c\\u{0001}\\u{007F}"],
     ["C1 controls", "a\u0085b\u009B", "a\\u{0085}b\\u{009B}"],
     ["tag characters outside a flag", "a\u{E0041}b", "a\\u{E0041}b"],

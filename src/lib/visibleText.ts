@@ -6,7 +6,8 @@ const HIDDEN = "\\p{Cc}\\p{Cf}\\p{Zl}\\p{Zp}";
 // Kept as they are, because they draw something: the joiners inside an emoji sequence and the
 // tags of a flag, and the joiners between letters of the scripts they shape.
 const EMOJI = "\\p{Extended_Pictographic}[\\p{Emoji_Modifier}\\u{FE0F}]*";
-const EMOJI_SEQUENCE = `${EMOJI}(?:\\u{200D}${EMOJI})+|\\u{1F3F4}[\\u{E0020}-\\u{E007E}]+\\u{E007F}`;
+const FLAG = "\\u{1F3F4}[\\u{E0020}-\\u{E007E}]+\\u{E007F}";
+const EMOJI_SEQUENCE = `${EMOJI}(?:\\u{200D}${EMOJI})+|${FLAG}`;
 const SHAPED = [
   "Arabic", "Syriac", "Nko", "Mongolian", "Devanagari", "Bengali", "Gurmukhi", "Gujarati",
   "Oriya", "Tamil", "Telugu", "Kannada", "Malayalam", "Sinhala",

@@ -125,7 +125,8 @@ describe("CompressingScreen", () => {
     const { shell } = compressionShell();
     renderCompressing();
     await advance(500);
-    shell.emit("compression:progress", { file_name: "/in/\u202Ereversed.mp4", current: 1, total: 1 });
+    const fileName = "/in/\u202Ereversed.mp4";
+    shell.emit("compression:progress", { file_name: fileName, current: 1, total: 1 });
     await advance();
     expect(path()).toBe("/in/\\u{202E}reversed.mp4");
     expect(document.querySelector(".file-path bdi")?.getAttribute("dir")).toBe("ltr");

@@ -77,7 +77,7 @@ function Results({ results }: { results: CompressionSummary }) {
       <motion.h1 className="mb-6 text-2xl font-bold short:mb-3" {...riseIn(0.2)}>
         Compression Complete!
       </motion.h1>
-      {/* The column gives way only to the list of failed files, which then scrolls. */}
+      {/* Unless the screen is short, the column gives way only to the failed list, which scrolls. */}
       <motion.div className="flex min-h-0 w-full max-w-lg flex-col" {...riseIn(0.4)}>
         <Card className="flex min-h-0 flex-col">
           <CardContent className="flex min-h-0 flex-col">

@@ -165,7 +165,7 @@ describe("FilesPanel: adding files", () => {
     expect(callsOf(shell, "plugin:fs|stat")).toHaveLength(3);
   });
 
-  it("shows each name as it is on the disk, its hidden characters as marks, tooltip too", async () => {
+  it("shows each name as on the disk, its hidden characters as marks, tooltip too", async () => {
     const paths = ["/m/invoice\u202Efdp.jpg", "/m/pho\u200Bto.jpg", "/m/שלום.jpg"];
     const shell = fakeShell(Object.fromEntries(paths.map((path) => [path, 1])));
     await renderPanel();
