@@ -105,7 +105,7 @@ export function FilesPanel() {
   // Too narrow for two columns, the settings go below the list and the panel scrolls.
   return (
     <div className="h-full p-4 narrow:overflow-y-auto">
-      <div className="flex h-full gap-4 narrow:h-auto narrow:flex-col">
+      <div className={classNames("flex h-full gap-4", hasFiles && "narrow:h-auto narrow:flex-col")}>
         <div
           className={classNames(
             "h-full w-[65%] min-w-0",
