@@ -17,26 +17,32 @@ struct BridgeEnd {
   CallRouter route;
 };
 
-void return_on_main(WebKitScriptMessageReply* reply, JSCContext* js, std::string envelope) {
-  JSCValue* value = jsc_value_new_string(js, envelope.c_str());
+// The replies' values are made in a context of the bridge's own, made once on the main thread
+// and kept for the life of the process. WebKit drops the context that it reads a message in a
+// while after the message came; a reply held longer must not keep it, since its last release
+// would then destroy a JavaScriptCore VM where WebKit does not expect it.
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
+void return_on_main(WebKitScriptMessageReply* reply, const std::string& envelope) {
+  JSCValue* value = jsc_value_new_string(reply_context(), envelope.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
-  g_object_unref(js);
   webkit_script_message_reply_unref(reply);
 }
 
 // Keeps the reply until the answer comes, from whatever thread, and settles it on the main thread.
-Settle settle_later(WebKitScriptMessageReply* reply, JSCContext* js) {
+Settle settle_later(WebKitScriptMessageReply* reply) {
   webkit_script_message_reply_ref(reply);
-  g_object_ref(js);
-  return [reply, js](Outcome outcome, std::string json) {
+  return [reply](Outcome outcome, std::string json) {
     if (!nlohmann::json::accept(json)) {
       outcome = Outcome::Reject;
       json = R"("the command answered with invalid JSON")";
     }
-    run_on_main([reply, js, envelope = answer_envelope(outcome, json)]() mutable {
-      return_on_main(reply, js, std::move(envelope));
-    });
+    run_on_main(
+        [reply, envelope = answer_envelope(outcome, json)] { return_on_main(reply, envelope); });
   };
 }
 
@@ -51,7 +57,7 @@ std::string message_text(JSCValue* message) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& end = *static_cast<BridgeEnd*>(data);
-  AnswerChannel answer(settle_later(reply, jsc_value_get_context(message)));
+  AnswerChannel answer(settle_later(reply));
   auto call = parse_call(message_text(message));
   if (!call) {
     answer.reject_text(call.error());
@@ -78,6 +84,7 @@ void connect_bridge(WebKitUserContentManager* manager, WebKitWebView* view, Wind
       manager, signal.c_str(), G_CALLBACK(on_message), end,
       [](gpointer data, GClosure*) { delete static_cast<BridgeEnd*>(data); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, CHANNEL, nullptr);
+  reply_context();  // made here, on the main thread
 }
 
 }  // namespace shell::gtk
