@@ -4,6 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { appForSuite, invoke } from "./support/app";
+import { longClip } from "./support/media";
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -46,18 +47,6 @@ async function answerBox(title: string, key: string): Promise<void> {
   await waitFor(`the box ${title} closing`, () => (boxNamed(title) ? undefined : true));
 }
 
-/** Twenty seconds of 720p video, whose encoding holds the compression's reply until it is stopped. */
-function longClip(output: string): void {
-  execFileSync("ffmpeg", [
-    "-v", "error", "-y",
-    "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=20",
-    "-f", "lavfi", "-i", "sine=frequency=440:duration=20",
-    "-vf", "noise=alls=20:allf=t+u",
-    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-    output,
-  ]);
-}
-
 describe("replies held for a long time", () => {
   const app = appForSuite();
   let media: string;
@@ -65,7 +54,7 @@ describe("replies held for a long time", () => {
   beforeAll(() => {
     media = mkdtempSync(join(tmpdir(), "pelquin-held-"));
     mkdirSync(join(media, "Trip"));
-    longClip(join(media, "Trip", "clip.mp4"));
+    longClip(join(media, "Trip", "clip.mp4"), 20);
   });
 
   afterAll(() => rmSync(media, { recursive: true, force: true }));
