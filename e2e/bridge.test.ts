@@ -118,6 +118,56 @@ describe("a page of another origin", () => {
   });
 });
 
+describe("documents other than the app's own page", () => {
+  const app = appForSuite();
+  const REFUSED = { ok: false, error: "Command get_folder_size not allowed by ACL" };
+
+  test("the page posting past window.__shell, without the proof or with a wrong one, is refused", async () => {
+    const replies = await app.session.evaluate<unknown[]>(`
+      const text = JSON.stringify({ cmd: "get_folder_size", args: { folderPath: "/etc" } });
+      const post = (message) => window.webkit.messageHandlers.shell.postMessage(message).then(JSON.parse);
+      return Promise.all([post(text), post(["0".repeat(64), text]), post(["", text])]);`);
+    expect(replies).toEqual([REFUSED, REFUSED, REFUSED]);
+    expect(await invoke(app.session, "get_folder_size", { folderPath: app.downloads })).toEqual({
+      ok: true,
+      value: 0,
+    });
+  });
+
+  // Each nested document asks for a folder's size and tells the page what it was answered.
+  test("a nested document is refused, and objects and embeds do not load at all", async () => {
+    const outcome = await app.session.evaluate<{
+      replies: Record<string, { origin: string; bridge: boolean; reply: unknown }>;
+      violated: string[];
+    }>(`
+      const doc = (kind) => "<script>window.webkit.messageHandlers.shell" +
+        ".postMessage(JSON.stringify({ cmd: 'get_folder_size', args: { folderPath: '/etc' } }))" +
+        ".then((reply) => parent.postMessage({ kind: " + JSON.stringify(kind) + ", origin," +
+        " bridge: '__shell' in window, reply: JSON.parse(reply) }, '*'));<" + "/script>";
+      const dataUrl = (kind) => "data:text/html," + encodeURIComponent(doc(kind));
+      const blobUrl = (kind) => URL.createObjectURL(new Blob([doc(kind)], { type: "text/html" }));
+      const nest = (tag, set) => { const element = document.createElement(tag); set(element); document.body.append(element); };
+      const replies = {};
+      const violated = [];
+      window.addEventListener("message", (event) => (replies[event.data.kind] = event.data));
+      document.addEventListener("securitypolicyviolation", (event) => violated.push(event.violatedDirective));
+      nest("object", (o) => (o.data = dataUrl("object data:")));
+      nest("embed", (e) => { e.type = "text/html"; e.src = dataUrl("embed data:"); });
+      nest("object", (o) => (o.data = blobUrl("object blob:")));
+      nest("iframe", (f) => (f.src = blobUrl("iframe blob:")));
+      nest("iframe", (f) => (f.srcdoc = doc("iframe srcdoc")));
+      nest("iframe", (f) => { f.sandbox = "allow-scripts"; f.srcdoc = doc("sandboxed iframe srcdoc"); });
+      await new Promise((resolve) => setTimeout(resolve, 3000));
+      return { replies, violated: [...new Set(violated)].sort() };`);
+    expect(outcome.replies).toEqual({
+      "iframe srcdoc": { kind: "iframe srcdoc", origin: "app://localhost", bridge: false, reply: REFUSED },
+      "sandboxed iframe srcdoc": { kind: "sandboxed iframe srcdoc", origin: "null", bridge: false, reply: REFUSED },
+    });
+    expect(outcome.violated).toEqual(["frame-src", "object-src"]);
+    expect(await invoke(app.session, "stop_compression")).toEqual({ ok: true, value: null });
+  });
+});
+
 describe("navigation", () => {
   const app = appForSuite();
 

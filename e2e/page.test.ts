@@ -118,21 +118,27 @@ describe("the page", () => {
     expect(fetched).toMatchObject({ status: 200, type, size: bytes.length, sha256: sha256(bytes) });
   });
 
-  test("forbids frames and nothing else", async () => {
+  test("forbids frames, objects and embeds and nothing else", async () => {
     const fetched = await fetchInPage("app://localhost/");
-    expect(fetched.policy).toBe("frame-src 'none'");
+    expect(fetched.policy).toBe("frame-src 'none'; object-src 'none'");
     const outcome = await app.session.evaluate(
-      `const blocked = new Promise((resolve) =>
-         document.addEventListener("securitypolicyviolation",
-           (event) => resolve(event.violatedDirective), { once: true }));
-       const frame = document.createElement("iframe");
-       frame.src = "app://localhost/logo.png";
-       document.body.append(frame);
+      `const blocked = [];
+       document.addEventListener("securitypolicyviolation",
+         (event) => blocked.push(event.violatedDirective));
+       const nest = (tag, set) => { const element = document.createElement(tag); set(element); document.body.append(element); };
+       nest("iframe", (frame) => (frame.src = "app://localhost/logo.png"));
+       nest("object", (object) => (object.data = "app://localhost/logo.png"));
+       nest("embed", (embed) => (embed.src = "app://localhost/logo.png"));
        const script = document.createElement("script");
        script.textContent = "window.inlineRan = true";
        document.body.append(script);
-       return { blocked: await blocked, evaluated: eval("20 + 22"), inline: window.inlineRan };`,
+       while (blocked.length < 3) await new Promise((resolve) => setTimeout(resolve, 20));
+       return { blocked: blocked.sort(), evaluated: eval("20 + 22"), inline: window.inlineRan };`,
     );
-    expect(outcome).toEqual({ blocked: "frame-src", evaluated: 42, inline: true });
+    expect(outcome).toEqual({
+      blocked: ["frame-src", "object-src", "object-src"],
+      evaluated: 42,
+      inline: true,
+    });
   });
 });

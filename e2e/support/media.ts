@@ -32,11 +32,11 @@ export function shortClip(output: string): string {
   ]);
 }
 
-/** Ten seconds of noisy 1280×720 video with a tone: its encoding runs for a while. */
-export function longClip(output: string): string {
+/** Noisy 1280×720 video with a tone, ten seconds unless told: its encoding runs for a while. */
+export function longClip(output: string, seconds = 10): string {
   return ffmpeg(output, [
-    "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=10",
-    "-f", "lavfi", "-i", "sine=frequency=440:duration=10",
+    "-f", "lavfi", "-i", `testsrc2=s=1280x720:r=25:d=${seconds}`,
+    "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`,
     "-vf", "noise=alls=20:allf=t+u",
     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
   ]);

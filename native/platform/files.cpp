@@ -48,4 +48,10 @@ base::Result<void, OsError> create_directories(const std::filesystem::path& fold
   return base::fail(error);
 }
 
+base::Result<void, OsError> create_private_directory(const std::filesystem::path& folder) {
+  if (auto made = platform::create_directories(folder); !made) return made;
+  if (::chmod(folder.c_str(), 0700) != 0) return base::fail(last_os_error());
+  return {};
+}
+
 }  // namespace platform

@@ -22,4 +22,8 @@ base::Result<Metadata, OsError> metadata(const std::filesystem::path& path);
 // Creates the folder and every missing parent; an existing folder is no error.
 base::Result<void, OsError> create_directories(const std::filesystem::path& folder);
 
+// Creates the folder like create_directories and leaves it open to its owner alone (0700), also
+// when it existed with a wider mode. The missing parents get the usual mode.
+base::Result<void, OsError> create_private_directory(const std::filesystem::path& folder);
+
 }  // namespace platform

@@ -107,6 +107,31 @@ TEST(PlatformFiles, CreateDirectoriesMakesEveryMissingParent) {
   EXPECT_EQ(onto_file.error().code, EEXIST);
 }
 
+TEST(PlatformFiles, PrivateDirectoryIsOpenToItsOwnerAlone) {
+  TemporaryFolder folder;
+  const auto mode = [](const fs::path& path) {
+    struct stat facts {};
+    EXPECT_EQ(::stat(path.c_str(), &facts), 0) << path;
+    return facts.st_mode & 07777;
+  };
+  const auto fresh = folder.path() / "data" / "com.example.app";
+  ASSERT_TRUE(platform::create_private_directory(fresh).ok());
+  EXPECT_EQ(mode(fresh), 0700u);
+
+  const auto wide = folder.path() / "cache";
+  fs::create_directory(wide);
+  fs::permissions(wide, fs::perms(0755));
+  std::ofstream(wide / "stored.sqlite") << "kept";
+  ASSERT_TRUE(platform::create_private_directory(wide).ok());
+  EXPECT_EQ(mode(wide), 0700u) << "an existing folder is narrowed";
+  EXPECT_EQ(read_text(wide / "stored.sqlite"), "kept");
+
+  std::ofstream(folder.path() / "file") << "x";
+  auto onto_file = platform::create_private_directory(folder.path() / "file");
+  ASSERT_FALSE(onto_file.ok());
+  EXPECT_EQ(onto_file.error().code, EEXIST);
+}
+
 TEST(PlatformFiles, MetadataFollowsLinks) {
   TemporaryFolder folder;
   std::ofstream(folder.path() / "data") << "12345";

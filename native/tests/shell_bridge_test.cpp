@@ -96,15 +96,34 @@ TEST(BridgeCall, WrapsTheAnswerInOneEnvelope) {
             R"({"ok":false,"error":"Command nope not found"})");
 }
 
-TEST(BridgePageScript, NamesTheWindowAndAppendsPluginScripts) {
-  auto script = page_script("ma\"in", {"", "window.first = 1;", "window.second = 2;"});
+TEST(BridgePageScript, NamesTheWindowHoldsTheProofAndAppendsPluginScripts) {
+  auto script = page_script("ma\"in", "0f1e", {"", "window.first = 1;", "window.second = 2;"});
   EXPECT_NE(script.find(R"(windowLabel: "ma\"in")"), std::string::npos);
+  EXPECT_NE(script.find(R"(const proof = "0f1e";)"), std::string::npos);
   EXPECT_EQ(script.find("WINDOW_LABEL"), std::string::npos);
+  EXPECT_EQ(script.find("BRIDGE_PROOF"), std::string::npos);
   auto first = script.find("window.first = 1;");
   auto second = script.find("window.second = 2;");
   ASSERT_NE(first, std::string::npos);
   EXPECT_LT(script.find("window.__shell"), first);
   EXPECT_LT(first, second);
+}
+
+TEST(BridgeProof, IsNewForEveryViewAndAdmitsOnlyItself) {
+  auto first = new_bridge_proof();
+  auto second = new_bridge_proof();
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_EQ(first.value().size(), 64u);
+  EXPECT_EQ(first.value().find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(first.value(), second.value());
+
+  const std::string& proof = first.value();
+  EXPECT_TRUE(is_bridge_proof(proof, proof));
+  EXPECT_FALSE(is_bridge_proof(second.value(), proof));
+  EXPECT_FALSE(is_bridge_proof(proof.substr(0, 63), proof));
+  EXPECT_FALSE(is_bridge_proof(proof + "0", proof));
+  EXPECT_FALSE(is_bridge_proof("", proof));
+  EXPECT_FALSE(is_bridge_proof("", "")) << "a view without a proof hears nothing";
 }
 
 TEST(AppOrigin, KnowsItsOwnPages) {

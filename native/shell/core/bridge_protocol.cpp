@@ -1,6 +1,9 @@
 #include "shell/core/bridge_protocol.h"
 
+#include <array>
+
 #include "platform/path_text.h"
+#include "platform/random.h"
 #include "shell/core/json_depth.h"
 
 namespace shell {
@@ -11,15 +14,20 @@ constexpr std::string_view PLUGIN_PREFIX = "plugin:";
 // Defines window.__shell: invoke(cmd, args) settles with the answer's value or rejects with the
 // error value itself; listen(event, handler) resolves to the unlisten function; deliver(batch)
 // is how the native side hands events to the listeners, as [event, [listener ids], [payloads]]
-// entries.
+// entries. Every call goes out as [proof, call text]; the proof stays in this closure, out of
+// reach of the page's scripts and of every other document, and what it posts with is taken
+// before any of them runs.
 constexpr std::string_view BRIDGE_SCRIPT = R"js(
 (() => {
   if (window.__shell) return;
   const channel = window.webkit.messageHandlers.shell;
+  const post = channel.postMessage.bind(channel);
+  const { parse, stringify } = JSON;
+  const proof = BRIDGE_PROOF;
   const handlers = new Map();
   let lastHandler = 0;
   const invoke = async (cmd, args = {}) => {
-    const reply = JSON.parse(await channel.postMessage(JSON.stringify({ cmd, args })));
+    const reply = parse(await post([proof, stringify({ cmd, args })]));
     if (reply.ok) return reply.value;
     throw reply.error;
   };
@@ -108,11 +116,34 @@ std::string answer_envelope(Outcome outcome, const std::string& json) {
                                      : R"({"ok":false,"error":)" + json + "}";
 }
 
-std::string page_script(std::string_view window_label,
+base::Result<std::string> new_bridge_proof() {
+  std::array<unsigned char, 32> bytes{};
+  if (auto filled = platform::fill_random(bytes); !filled)
+    return base::fail("no random bytes for the bridge: " + platform::display_text(filled.error()));
+  std::string proof;
+  for (unsigned char byte : bytes) {
+    proof += "0123456789abcdef"[byte >> 4];
+    proof += "0123456789abcdef"[byte & 0xF];
+  }
+  return proof;
+}
+
+bool is_bridge_proof(std::string_view presented, std::string_view proof) {
+  if (proof.empty() || presented.size() != proof.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < proof.size(); ++i)
+    difference |= static_cast<unsigned char>(presented[i] ^ proof[i]);
+  return difference == 0;
+}
+
+std::string page_script(std::string_view window_label, std::string_view proof,
                         const std::vector<std::string_view>& plugin_scripts) {
   std::string script(BRIDGE_SCRIPT);
-  auto label = nlohmann::json(window_label).dump(-1, ' ', true);
-  script.replace(script.find("WINDOW_LABEL"), std::string_view("WINDOW_LABEL").size(), label);
+  auto fill_in = [&script](std::string_view name, std::string_view text) {
+    script.replace(script.find(name), name.size(), nlohmann::json(text).dump(-1, ' ', true));
+  };
+  fill_in("BRIDGE_PROOF", proof);
+  fill_in("WINDOW_LABEL", window_label);
   for (auto own : plugin_scripts) {
     if (own.empty()) continue;
     script += "\ntry {\n";

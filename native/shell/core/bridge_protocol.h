@@ -37,9 +37,15 @@ std::optional<PluginTarget> plugin_target(std::string_view command);
 // value itself: {"ok":true,"value":…} or {"ok":false,"error":…}.
 std::string answer_envelope(Outcome outcome, const std::string& json);
 
-// The script every page of a window runs at document start: window.__shell, then the plug-ins'
-// own scripts.
-std::string page_script(std::string_view window_label,
+// A new secret for one view's bridge: only the script that holds it is answered.
+base::Result<std::string> new_bridge_proof();
+
+// Whether the message came with the view's proof; an empty proof admits nothing.
+bool is_bridge_proof(std::string_view presented, std::string_view proof);
+
+// The script the app's top-level page of a window runs at document start: window.__shell, which
+// posts every call with the proof, then the plug-ins' own scripts.
+std::string page_script(std::string_view window_label, std::string_view proof,
                         const std::vector<std::string_view>& plugin_scripts);
 
 }  // namespace shell

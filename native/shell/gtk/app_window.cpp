@@ -22,7 +22,7 @@ AppWindow::AppWindow(const WindowConfig& config, const Context& context, Options
   web_context_ = create_web_context(context, config.incognito);
   view_ = create_web_view(web_context_, options.page_script, options.controlled_by_automation);
   connect_bridge(
-      webkit_web_view_get_user_content_manager(view_), view_, handle_,
+      webkit_web_view_get_user_content_manager(view_), view_, handle_, options.bridge_proof,
       [this](Invocation invocation) { host_.handle_call(*this, std::move(invocation)); });
   if (options.controlled_by_automation) allow_automation(web_context_, view_, context.package);
 

@@ -29,6 +29,8 @@ class AppWindow {
  public:
   struct Options {
     std::string page_script;
+    // The secret that page_script posts with.
+    std::string bridge_proof;
     bool controlled_by_automation = false;
   };
 

@@ -34,7 +34,10 @@ base::Result<void> Application::run() {
                   [this](AppWindow&) { window_closed(); }};
   for (const auto& config : context_.config.windows) {
     if (!config.create) continue;
-    AppWindow::Options options{page_script(config.label), automation && windows_.empty()};
+    auto proof = new_bridge_proof();
+    if (!proof) return base::fail(std::move(proof).error());
+    AppWindow::Options options{page_script(config.label, proof.value()), proof.value(),
+                               automation && windows_.empty()};
     windows_.push_back(std::make_unique<AppWindow>(config, context_, std::move(options), host));
   }
   if (windows_.empty()) return base::fail("the configuration creates no window");
@@ -101,10 +104,10 @@ const Plugin* Application::find_plugin(std::string_view name) const {
   return found == plugins_.end() ? nullptr : found->get();
 }
 
-std::string Application::page_script(std::string_view window_label) const {
+std::string Application::page_script(std::string_view window_label, std::string_view proof) const {
   std::vector<std::string_view> own;
   for (const auto& plugin : plugins_) own.push_back(plugin->page_script());
-  return shell::page_script(window_label, own);
+  return shell::page_script(window_label, proof, own);
 }
 
 void Application::window_closed() {

@@ -35,7 +35,7 @@ class Application {
   void call_application(Invocation invocation);
   base::Result<void> admit_call(const AppWindow& window, const Invocation& invocation) const;
   const Plugin* find_plugin(std::string_view name) const;
-  std::string page_script(std::string_view window_label) const;
+  std::string page_script(std::string_view window_label, std::string_view proof) const;
   void window_closed();
 
   Context context_;

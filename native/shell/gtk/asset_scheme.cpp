@@ -43,7 +43,7 @@ void respond(WebKitURISchemeRequest* request, ResolvedAsset asset) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", FRAME_FORBIDDING_POLICY);
+  soup_message_headers_append(headers, "Content-Security-Policy", NESTING_FORBIDDING_POLICY);
   soup_message_headers_set_content_type(headers, asset.content_type.c_str(), nullptr);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());

@@ -6,8 +6,9 @@
 
 namespace shell::gtk {
 
-// The header that keeps frames out of the app's pages; it restricts nothing else.
-inline constexpr const char* FRAME_FORBIDDING_POLICY = "frame-src 'none'";
+// The header that keeps frames, objects and embeds out of the app's pages; it restricts nothing
+// else.
+inline constexpr const char* NESTING_FORBIDDING_POLICY = "frame-src 'none'; object-src 'none'";
 
 // Serves the embedded front end at app://localhost/ in this web context. The table must outlive
 // the context.

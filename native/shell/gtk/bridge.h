@@ -15,8 +15,9 @@ using CallRouter = std::function<void(Invocation invocation)>;
 
 // Receives the calls of the view's pages (window.__shell.invoke) and answers each exactly once,
 // on the main thread, with the envelope that the page's script turns into a resolve or a reject.
-// Pages of any other origin than the app's own are refused every command.
+// Only the app's own top-level page, whose injected script posts with the proof, is heard; any
+// other document is refused every command.
 void connect_bridge(WebKitUserContentManager* manager, WebKitWebView* view, WindowHandle window,
-                    CallRouter route);
+                    std::string proof, CallRouter route);
 
 }  // namespace shell::gtk

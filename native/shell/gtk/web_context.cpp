@@ -1,15 +1,27 @@
 #include "shell/gtk/web_context.h"
 
+#include <cstdio>
+
 #include "platform/exit_registry.h"
+#include "platform/files.h"
 #include "shell/gtk/asset_scheme.h"
 
 namespace shell::gtk {
 namespace {
 
+// The stored values and caches are the user's alone, whatever the mode of the folders above.
+void make_private(const gchar* folder) {
+  if (auto made = platform::create_private_directory(folder); !made)
+    std::fprintf(stderr, "could not make %s private: %s\n", folder,
+                 platform::display_text(made.error()).c_str());
+}
+
 WebKitWebsiteDataManager* data_manager(const std::string& identifier, bool incognito) {
   if (incognito) return webkit_website_data_manager_new_ephemeral();
   gchar* data = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+  make_private(data);
+  make_private(cache);
   auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER,
                                                            "base-data-directory", data,
                                                            "base-cache-directory", cache, nullptr));
