@@ -109,9 +109,10 @@ export async function waitUntilEnded(pid: number): Promise<boolean> {
  */
 export async function dragFiles(paths: string[], to: { x: number; y: number }): Promise<void> {
   const gtkFlags = run("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).trim().split(/\s+/);
-  const source = spawn(compiled("drag_source", gtkFlags), ["1040", "100", ...paths], {
-    stdio: ["ignore", "pipe", "inherit"],
+  const source = spawn(compiled("drag_source", gtkFlags), ["1040", "100"], {
+    stdio: ["pipe", "pipe", "inherit"],
   });
+  source.stdin.end(paths.map((path) => `${path}\0`).join(""));
   try {
     await new Promise<void>((resolve, reject) => {
       source.stdout.on("data", (data: Buffer) => data.toString().includes("ready") && resolve());

@@ -11,6 +11,9 @@ import {
   sentEvents,
 } from "../../testing/renderScreen";
 import { FilesPanel } from "./FilesPanel";
+import { STAT_CALLS_IN_FLIGHT } from "./selectedFiles";
+import { formatBytes } from "../../../lib/format";
+import { OVERSCAN_ROWS, UNMEASURED_VIEW_ROWS } from "../../../components/VirtualList";
 import { ShellEventName } from "../../../bridge/names";
 
 vi.mock("../../../analytics/trackEvent", () => ({ trackEvent: vi.fn() }));
@@ -132,7 +135,7 @@ describe("FilesPanel: adding files", () => {
     expect(screen.getByText("5")).toBeTruthy();
   });
 
-  it("reads the files of a batch one at a time and appends them in one step", async () => {
+  it("reads a batch a few calls at a time and appends it in list order at once", async () => {
     const pending = new Map<string, ReturnType<typeof deferred<{ size: number }>>>();
     const shell = fakeShell(
       {},
@@ -144,16 +147,26 @@ describe("FilesPanel: adding files", () => {
         },
       },
     );
+    const paths = Array.from({ length: STAT_CALLS_IN_FLIGHT + 2 }, (_, i) => `/m/${i}.jpg`);
     await renderPanel();
-    await drop(shell, { paths: ["/m/a.jpg", "/m/b.jpg"] });
-    expect([...pending.keys()]).toEqual(["/m/a.jpg"]);
-    pending.get("/m/a.jpg")?.resolve({ size: 1 });
-    await advance();
-    expect([...pending.keys()]).toEqual(["/m/a.jpg", "/m/b.jpg"]);
-    expect(rows()).toEqual([]);
-    pending.get("/m/b.jpg")?.resolve({ size: 2 });
-    await advance();
-    expect(rows()).toEqual(["a.jpg1.00 Bytes", "b.jpg2.00 Bytes"]);
+    await drop(shell, { paths });
+    expect([...pending.keys()]).toEqual(paths.slice(0, STAT_CALLS_IN_FLIGHT));
+    // The last in flight answers first and lets the next calls go; then the rest, backwards.
+    const inFlight = paths.slice(0, STAT_CALLS_IN_FLIGHT);
+    const order = [...inFlight.slice(-1), ...paths.slice(-2), ...inFlight.slice(0, -1).reverse()];
+    for (const path of order) {
+      expect(pending.has(path)).toBe(true);
+      expect(rows()).toEqual([]);
+      if (path === "/m/1.jpg") pending.get(path)?.reject(NOT_ALLOWED);
+      else pending.get(path)?.resolve({ size: Number(/\d+/.exec(path)?.[0]) });
+      await advance();
+    }
+    const listed = paths
+      .filter((path) => path !== "/m/1.jpg")
+      .map((path) => `${path.slice(3)}${formatBytes(Number(/\d+/.exec(path)?.[0]))}`);
+    // A page without layout draws the rows of a first screen.
+    expect(rows()).toEqual(listed.slice(0, UNMEASURED_VIEW_ROWS + OVERSCAN_ROWS));
+    expect(screen.getByText(String(listed.length))).toBeTruthy();
   });
 
   it("adds a listed path only once; paths differing in case are two files", async () => {
@@ -172,6 +185,73 @@ describe("FilesPanel: adding files", () => {
     const [first] = within(screen.getByRole("list")).getAllByRole("button", { name: "Remove" });
     fireEvent.click(first as HTMLElement);
     expect(rows()).toEqual(["b.jpg2.00 Bytes"]);
+  });
+});
+
+describe("FilesPanel: a long list", () => {
+  const COUNT = 10_000;
+  const PITCH = 45; // a row with its divider
+  const VIEW_HEIGHT = 450;
+  const paths = Array.from({ length: COUNT }, (_, i) => `/m/p${i}.jpg`);
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => vi.useRealTimers());
+
+  /** Lays the list's view out as the page would, scrolled to `scrollTop`. */
+  function scrollView(scrollTop: number): void {
+    const view = screen.getByRole("list").parentElement as HTMLElement;
+    Object.defineProperty(view, "clientHeight", { value: VIEW_HEIGHT, configurable: true });
+    Object.defineProperty(view, "scrollTop", { value: scrollTop, configurable: true });
+    fireEvent.scroll(view);
+  }
+
+  /** The rows drawn for a view at `scrollTop`: those in it and the overscan on each side. */
+  function expectedRows(scrollTop: number, listed: readonly string[]): string[] {
+    const first = Math.floor(scrollTop / PITCH);
+    const start = Math.max(0, first - OVERSCAN_ROWS);
+    const end = Math.min(listed.length, first + VIEW_HEIGHT / PITCH + 1 + OVERSCAN_ROWS);
+    return listed.slice(start, end).map((path) => `${path.slice(3)}1.00 Bytes`);
+  }
+
+  it("draws the rows in view at their places, of a list as tall as all its rows", async () => {
+    const shell = fakeShell(Object.fromEntries(paths.map((path) => [path, 1])));
+    await renderPanel();
+    await drop(shell, { paths });
+    expect(screen.getByText(String(COUNT))).toBeTruthy();
+    const list = screen.getByRole("list");
+    expect(list.style.height).toBe(`${COUNT * PITCH}px`);
+    for (const scrollTop of [0, 4_000 * PITCH + 20, (COUNT - 10) * PITCH]) {
+      scrollView(scrollTop);
+      expect(rows()).toEqual(expectedRows(scrollTop, paths));
+      const items = within(list).getAllByRole("listitem");
+      const first = Math.max(0, Math.floor(scrollTop / PITCH) - OVERSCAN_ROWS);
+      expect(items[0]?.style.top).toBe(`${first * PITCH}px`);
+      expect(items[0]?.getAttribute("aria-posinset")).toBe(String(first + 1));
+      expect(items[0]?.getAttribute("aria-setsize")).toBe(String(COUNT));
+    }
+  });
+
+  it("removes a row in view; the rows below move up and the count follows", async () => {
+    const shell = fakeShell(Object.fromEntries(paths.map((path) => [path, 1])));
+    await renderPanel();
+    await drop(shell, { paths });
+    const scrollTop = 6_000 * PITCH;
+    scrollView(scrollTop);
+    const row = within(screen.getByRole("list"))
+      .getAllByRole("listitem")
+      .find((item) => item.textContent?.startsWith("p6003.jpg"));
+    fireEvent.click(within(row as HTMLElement).getByRole("button", { name: "Remove" }));
+    const left = paths.filter((path) => path !== "/m/p6003.jpg");
+    expect(screen.getByText(String(COUNT - 1))).toBeTruthy();
+    expect(rows()).toEqual(expectedRows(scrollTop, left));
+    expect(screen.getByRole("list").style.height).toBe(`${(COUNT - 1) * PITCH}px`);
+    // The set-up gets the list as it now stands.
+    fireEvent.click(screen.getByRole("button", { name: "Compress All" }));
+    await advance();
+    const [setup] = callsOf(shell, "setup_files_compression");
+    expect(setup?.args.filePaths).toEqual(left);
   });
 });
 

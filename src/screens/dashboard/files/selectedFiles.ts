@@ -42,16 +42,32 @@ export function newMediaPaths(paths: readonly string[], list: readonly SelectedF
   return paths.filter((path) => isMediaPath(path) && !listed.has(path));
 }
 
-/** Reads the paths' file information one at a time; a path that cannot be read is left out. */
+/**
+ * Calls on the way at once while a batch is read: enough to keep the shell busy, few enough that
+ * sending them, and taking their answers, never holds the page for long.
+ */
+export const STAT_CALLS_IN_FLIGHT = 64;
+
+/**
+ * Reads the paths' file information, a few calls on the way at a time, into entries in the
+ * paths' order; a path that cannot be read is left out.
+ */
 export async function readSelectedFiles(paths: readonly string[]): Promise<SelectedFile[]> {
-  const files: SelectedFile[] = [];
-  for (const path of paths) {
-    try {
-      const info = await stat(path);
-      files.push(selectedFile(path, info.size ?? 0));
-    } catch {
-      // Not admitted or gone: the file is simply not listed.
+  const read: (SelectedFile | null)[] = new Array<SelectedFile | null>(paths.length).fill(null);
+  let next = 0;
+  async function readOnward(): Promise<void> {
+    while (next < paths.length) {
+      const index = next++;
+      const path = paths[index]!;
+      try {
+        const info = await stat(path);
+        read[index] = selectedFile(path, info.size ?? 0);
+      } catch {
+        // Not admitted or gone: the file is simply not listed.
+      }
     }
   }
-  return files;
+  const readers = Math.min(STAT_CALLS_IN_FLIGHT, paths.length);
+  await Promise.all(Array.from({ length: readers }, readOnward));
+  return read.filter((file): file is SelectedFile => file !== null);
 }
