@@ -11,7 +11,7 @@ import {
   sentEvents,
 } from "../../testing/renderScreen";
 import { FilesPanel } from "./FilesPanel";
-import { STAT_CALLS_IN_FLIGHT } from "./selectedFiles";
+import { STAT_BATCH_PATHS, STAT_CALLS_IN_FLIGHT } from "./selectedFiles";
 import { formatBytes } from "../../../lib/format";
 import { OVERSCAN_ROWS, UNMEASURED_VIEW_ROWS } from "../../../components/VirtualList";
 import { ShellEventName } from "../../../bridge/names";
@@ -39,12 +39,11 @@ function fakeShell(
         return (args.paths as string[]).join("/");
       case "plugin:fs|exists":
         return true;
-      case "plugin:fs|stat": {
-        const path = args.path as string;
-        if (!(path in sizes)) throw NOT_ALLOWED;
-        const size = sizes[path];
-        return size === undefined ? {} : { size };
-      }
+      case "plugin:fs|stat":
+        return (args.paths as string[]).map((path) => {
+          if (!(path in sizes)) return `forbidden path: ${path}`;
+          return sizes[path] ?? 0;
+        });
       default:
         return null;
     }
@@ -116,7 +115,7 @@ describe("FilesPanel: adding files", () => {
       "nosize.webmNone",
       "clip.mp41.00 Bytes",
     ]);
-    expect(callsOf(shell, "plugin:fs|stat").map((call) => call.args.path)).toEqual([
+    expect(callsOf(shell, "plugin:fs|stat").flatMap((call) => call.args.paths)).toEqual([
       "/m/Clip.MP4",
       "/m/photo.JpEg",
       "/m/gone.jpg",
@@ -135,35 +134,48 @@ describe("FilesPanel: adding files", () => {
     expect(screen.getByText("5")).toBeTruthy();
   });
 
-  it("reads a batch a few calls at a time and appends it in list order at once", async () => {
-    const pending = new Map<string, ReturnType<typeof deferred<{ size: number }>>>();
+  it("reads a batch in parts, a few calls at a time, and appends it in list order at once", async () => {
+    type Info = number | string;
+    const pending: { paths: string[]; answer: ReturnType<typeof deferred<Info[]>> }[] = [];
     const shell = fakeShell(
       {},
       {
         "plugin:fs|stat": (args) => {
-          const answer = deferred<{ size: number }>();
-          pending.set(args.path as string, answer);
+          const answer = deferred<Info[]>();
+          pending.push({ paths: args.paths as string[], answer });
           return answer.promise;
         },
       },
     );
-    const paths = Array.from({ length: STAT_CALLS_IN_FLIGHT + 2 }, (_, i) => `/m/${i}.jpg`);
+    const count = STAT_BATCH_PATHS * STAT_CALLS_IN_FLIGHT + 10;
+    const paths = Array.from({ length: count }, (_, i) => `/m/${i}.jpg`);
+    const sizeOf = (path: string) => Number(/\d+/.exec(path)?.[0]);
+    const answer = (call: number, unreadable: string[] = []) =>
+      pending[call]?.answer.resolve(
+        pending[call].paths.map((path) =>
+          unreadable.includes(path) ? `forbidden path: ${path}` : sizeOf(path),
+        ),
+      );
     await renderPanel();
     await drop(shell, { paths });
-    expect([...pending.keys()]).toEqual(paths.slice(0, STAT_CALLS_IN_FLIGHT));
-    // The last in flight answers first and lets the next calls go; then the rest, backwards.
-    const inFlight = paths.slice(0, STAT_CALLS_IN_FLIGHT);
-    const order = [...inFlight.slice(-1), ...paths.slice(-2), ...inFlight.slice(0, -1).reverse()];
-    for (const path of order) {
-      expect(pending.has(path)).toBe(true);
-      expect(rows()).toEqual([]);
-      if (path === "/m/1.jpg") pending.get(path)?.reject(NOT_ALLOWED);
-      else pending.get(path)?.resolve({ size: Number(/\d+/.exec(path)?.[0]) });
-      await advance();
-    }
+    expect(pending.map((call) => call.paths)).toEqual([
+      paths.slice(0, STAT_BATCH_PATHS),
+      paths.slice(STAT_BATCH_PATHS, 2 * STAT_BATCH_PATHS),
+    ]);
+    // The later part answers first and lets the last one go, whose call fails as a whole.
+    answer(1);
+    await advance();
+    expect(pending[2]?.paths).toEqual(paths.slice(2 * STAT_BATCH_PATHS));
+    pending[2]?.answer.reject(NOT_ALLOWED);
+    await advance();
+    expect(rows()).toEqual([]);
+    answer(0, ["/m/1.jpg"]);
+    await advance();
     const listed = paths
+      .slice(0, 2 * STAT_BATCH_PATHS)
       .filter((path) => path !== "/m/1.jpg")
-      .map((path) => `${path.slice(3)}${formatBytes(Number(/\d+/.exec(path)?.[0]))}`);
+      .map((path) => `${path.slice(3)}${formatBytes(sizeOf(path))}`);
+    expect(shell.calls.filter((call) => call.cmd === "plugin:fs|stat")).toHaveLength(3);
     // A page without layout draws the rows of a first screen.
     expect(rows()).toEqual(listed.slice(0, UNMEASURED_VIEW_ROWS + OVERSCAN_ROWS));
     expect(screen.getByText(String(listed.length))).toBeTruthy();
@@ -175,7 +187,10 @@ describe("FilesPanel: adding files", () => {
     await drop(shell, { paths: ["/m/a.jpg"] });
     await drop(shell, { paths: ["/m/a.jpg", "/m/A.jpg", "/m/b.mp4"] });
     expect(rows()).toEqual(["a.jpg1.00 Bytes", "A.jpg2.00 Bytes", "b.mp43.00 Bytes"]);
-    expect(callsOf(shell, "plugin:fs|stat")).toHaveLength(3);
+    expect(callsOf(shell, "plugin:fs|stat").map((call) => call.args.paths)).toEqual([
+      ["/m/a.jpg"],
+      ["/m/A.jpg", "/m/b.mp4"],
+    ]);
   });
 
   it("removes every entry of a path", async () => {

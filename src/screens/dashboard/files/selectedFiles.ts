@@ -1,4 +1,4 @@
-import { stat } from "../../../bridge";
+import { fileSizes } from "../../../bridge";
 import { imageExtensions, videoExtensions } from "../../../lib/extensions";
 
 export interface SelectedFile {
@@ -43,31 +43,37 @@ export function newMediaPaths(paths: readonly string[], list: readonly SelectedF
 }
 
 /**
- * Calls on the way at once while a batch is read: enough to keep the shell busy, few enough that
- * sending them, and taking their answers, never holds the page for long.
+ * Paths per file-information call: a round trip costs far more than one read, and a batch
+ * this size keeps the shell's turn, and the page's, to some tens of milliseconds.
  */
-export const STAT_CALLS_IN_FLIGHT = 64;
+export const STAT_BATCH_PATHS = 2000;
+/** Calls on the way at once, so that the shell reads one batch while the page takes another. */
+export const STAT_CALLS_IN_FLIGHT = 2;
 
 /**
- * Reads the paths' file information, a few calls on the way at a time, into entries in the
- * paths' order; a path that cannot be read is left out.
+ * Reads the paths' file information in batches, a few calls on the way at a time, into entries
+ * in the paths' order; a path that cannot be read is left out.
  */
 export async function readSelectedFiles(paths: readonly string[]): Promise<SelectedFile[]> {
-  const read: (SelectedFile | null)[] = new Array<SelectedFile | null>(paths.length).fill(null);
+  const batches: (SelectedFile | null)[][] = [];
   let next = 0;
   async function readOnward(): Promise<void> {
-    while (next < paths.length) {
+    while (next * STAT_BATCH_PATHS < paths.length) {
       const index = next++;
-      const path = paths[index]!;
+      const batch = paths.slice(index * STAT_BATCH_PATHS, (index + 1) * STAT_BATCH_PATHS);
       try {
-        const info = await stat(path);
-        read[index] = selectedFile(path, info.size ?? 0);
+        const sizes = await fileSizes(batch);
+        batches[index] = batch.map((path, i) => {
+          const size = sizes[i];
+          // Not admitted or gone: the file is simply not listed.
+          return typeof size === "number" ? selectedFile(path, size) : null;
+        });
       } catch {
-        // Not admitted or gone: the file is simply not listed.
+        batches[index] = [];
       }
     }
   }
-  const readers = Math.min(STAT_CALLS_IN_FLIGHT, paths.length);
+  const readers = Math.min(STAT_CALLS_IN_FLIGHT, Math.ceil(paths.length / STAT_BATCH_PATHS));
   await Promise.all(Array.from({ length: readers }, readOnward));
-  return read.filter((file): file is SelectedFile => file !== null);
+  return batches.flat().filter((file): file is SelectedFile => file !== null);
 }
