@@ -1,6 +1,6 @@
 /* A window that offers files for dragging, as a file manager does: it sits at X,Y and drags
    the paths read from standard input (each ended by a NUL byte) as text/uri-list. Prints
-   "ready" once it is shown.
+   "ready" once it is shown and "ended" once a drag is over, its data taken or refused.
    Usage: drag_source X Y < PATHS */
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -31,6 +31,11 @@ static void read_uris(void) {
   g_string_free(path, TRUE);
 }
 
+static void announce_end(GtkWidget* widget, GdkDragContext* context, gpointer user_data) {
+  printf("ended\n");
+  fflush(stdout);
+}
+
 static gboolean announce(gpointer user_data) {
   printf("ready\n");
   fflush(stdout);
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
   static GtkTargetEntry uri_list = {"text/uri-list", 0, 0};
   gtk_drag_source_set(area, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
   g_signal_connect(area, "drag-data-get", G_CALLBACK(give_uris), NULL);
+  g_signal_connect(area, "drag-end", G_CALLBACK(announce_end), NULL);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);
   g_timeout_add(200, announce, NULL);
