@@ -75,7 +75,9 @@ describe(`${COUNT} files dropped on the window`, () => {
     // Scrolled to its end, the list shows the last files dropped.
     await session.evaluate(`const view = document.querySelector("ul").parentElement;
       view.scrollTop = view.scrollHeight;
-      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));`);
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      await frame();
+      await frame();`);
     const lastRows = await rows();
     expect(lastRows).toEqual(paths.slice(COUNT - lastRows.length).map(rowText));
 

@@ -79,7 +79,8 @@ function photos(folder: string, count: number): string[] {
   return paths;
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+const median = (values: number[]) =>
+  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 /** The set-up of the same paths, called from the page: the median of three. */
 async function setupMs(app: RunningApp, paths: string[]): Promise<number> {
@@ -89,7 +90,8 @@ async function setupMs(app: RunningApp, paths: string[]): Promise<number> {
       await app.session.evaluate<number>(
         `const [outFolderPath, filePaths, settings] = args;
          const start = performance.now();
-         await window.__shell.invoke("setup_files_compression", { outFolderPath, filePaths, settings });
+         const call = { outFolderPath, filePaths, settings };
+         await window.__shell.invoke("setup_files_compression", call);
          return performance.now() - start;`,
         join(app.downloads, "set-up only"),
         paths,
@@ -135,7 +137,10 @@ async function dropAndList(started: Started, paths: string[], listed: number) {
   const released = await dragFiles(paths, zone);
   await waitFor(
     `${listed} files in the list`,
-    () => app.session.evaluate<number | null>("return window.__bench.shownAt > 0 ? window.__bench.shownAt : null"),
+    () =>
+      app.session.evaluate<number | null>(
+        "return window.__bench.shownAt > 0 ? window.__bench.shownAt : null",
+      ),
     LIST_TIMEOUT_MS,
     () => pageText(app.session),
   );
@@ -183,7 +188,8 @@ describe.each([10_000, 50_000])("%i dropped files", (count) => {
           .filter(([, ms]) => ms > 50)
           .map(([at, ms]) => {
             const after = Object.entries(moments).filter(([, moment]) => moment <= at).at(-1);
-            return `${ms.toFixed(0)} at ${after ? `${after[0]}+${(at - after[1]).toFixed(0)}` : at}`;
+            const where = after ? `${after[0]}+${(at - after[1]).toFixed(0)}` : String(at);
+            return `${ms.toFixed(0)} at ${where}`;
           })
           .join(", "),
     );

@@ -120,7 +120,8 @@ export async function dragFiles(paths: string[], to: { x: number; y: number }): 
   const heard = async (word: string, timeoutMs: number): Promise<boolean> => {
     const deadline = Date.now() + timeoutMs;
     while (!said.includes(word)) {
-      if (source.exitCode !== null) throw new Error(`the drag source ended with ${source.exitCode}`);
+      const end = source.exitCode;
+      if (end !== null) throw new Error(`the drag source ended with ${end}`);
       if (Date.now() > deadline) return false;
       await sleep(20);
     }
