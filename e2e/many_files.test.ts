@@ -84,7 +84,8 @@ describe(`${COUNT} files dropped on the window`, () => {
     await clickText(session, window, "Compress All");
     const seen = await watchAnswers(app, (text) => text.startsWith("/results"));
     // The count moved on screen while the job ran.
-    const counts = new Set(seen.flatMap((text) => /(\d+)\/5000/.exec(text)?.[1] ?? []));
+    const count = new RegExp(`(\\d+)/${COUNT}`);
+    const counts = new Set(seen.flatMap((text) => count.exec(text)?.[1] ?? []));
     expect(counts.size, seen.join("\n")).toBeGreaterThan(1);
     await waitFor("the results", () => valueUnder(session, "Files Copied"), 10_000, () =>
       pageText(session),
