@@ -50,5 +50,18 @@ describe("files dropped on the window", () => {
       ok: false,
       error: `forbidden path: ${notDropped}`,
     });
+    // Many paths in one call: each one's size, or why it cannot be read, in order.
+    const missing = join(folder, "gone.jpg");
+    const batch = [files[1], notDropped, files[0], missing, "relative.jpg"];
+    expect(await invoke(app.session, "plugin:fs|stat", { paths: batch })).toEqual({
+      ok: true,
+      value: [
+        1,
+        `forbidden path: ${notDropped}`,
+        1,
+        `forbidden path: ${missing}`,
+        "forbidden path: relative.jpg",
+      ],
+    });
   });
 });

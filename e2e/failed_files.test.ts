@@ -134,7 +134,7 @@ describe("a run whose encoder is missing", () => {
     await saveStillScreenshot(session, "failed-files-long");
     expect((await textsOf(session, "li")).sort()).toEqual([...many].sort());
     const layout = await session.evaluate<Record<string, number>>(`
-      const list = document.querySelector("h2 + ul");
+      const list = document.querySelector("h2 + div");
       const done = [...document.querySelectorAll("button")]
         .find((button) => button.textContent.trim() === "Done");
       return {

@@ -1,6 +1,7 @@
 /* A window that offers files for dragging, as a file manager does: it sits at X,Y and drags
-   the given paths as text/uri-list. Prints "ready" once it is shown.
-   Usage: drag_source X Y PATH... */
+   the paths read from standard input (each ended by a NUL byte) as text/uri-list. Prints
+   "ready" once it is shown and "ended" once a drag is over, its data taken or refused.
+   Usage: drag_source X Y < PATHS */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +13,29 @@ static void give_uris(GtkWidget* widget, GdkDragContext* context, GtkSelectionDa
   gtk_selection_data_set_uris(data, uris);
 }
 
+/* Thousands of paths would not fit on a command line. */
+static void read_uris(void) {
+  GPtrArray* list = g_ptr_array_new();
+  GString* path = g_string_new(NULL);
+  int c;
+  while ((c = getchar()) != EOF) {
+    if (c != '\0') {
+      g_string_append_c(path, (char)c);
+      continue;
+    }
+    g_ptr_array_add(list, g_filename_to_uri(path->str, NULL, NULL));
+    g_string_truncate(path, 0);
+  }
+  g_ptr_array_add(list, NULL);
+  uris = (char**)g_ptr_array_free(list, FALSE);
+  g_string_free(path, TRUE);
+}
+
+static void announce_end(GtkWidget* widget, GdkDragContext* context, gpointer user_data) {
+  printf("ended\n");
+  fflush(stdout);
+}
+
 static gboolean announce(gpointer user_data) {
   printf("ready\n");
   fflush(stdout);
@@ -20,12 +44,11 @@ static gboolean announce(gpointer user_data) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  if (argc < 4) {
-    fprintf(stderr, "usage: %s X Y PATH...\n", argv[0]);
+  if (argc != 3) {
+    fprintf(stderr, "usage: %s X Y < PATHS\n", argv[0]);
     return 2;
   }
-  uris = g_new0(char*, argc - 2);
-  for (int i = 3; i < argc; ++i) uris[i - 3] = g_filename_to_uri(argv[i], NULL, NULL);
+  read_uris();
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "drag source");
@@ -36,6 +59,7 @@ int main(int argc, char** argv) {
   static GtkTargetEntry uri_list = {"text/uri-list", 0, 0};
   gtk_drag_source_set(area, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
   g_signal_connect(area, "drag-data-get", G_CALLBACK(give_uris), NULL);
+  g_signal_connect(area, "drag-end", G_CALLBACK(announce_end), NULL);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);
   g_timeout_add(200, announce, NULL);

@@ -106,17 +106,29 @@ export async function waitUntilEnded(pid: number): Promise<boolean> {
 /**
  * Drags the files with the mouse from a helper window beside the app's (which sits at the
  * screen's top left) to the point of the screen, as a user drags them from a file manager.
+ * Resolves with the moment of the release (Date.now()) once the drag is over.
  */
-export async function dragFiles(paths: string[], to: { x: number; y: number }): Promise<void> {
+export async function dragFiles(paths: string[], to: { x: number; y: number }): Promise<number> {
   const gtkFlags = run("pkg-config", ["--cflags", "--libs", "gtk+-3.0"]).trim().split(/\s+/);
-  const source = spawn(compiled("drag_source", gtkFlags), ["1040", "100", ...paths], {
-    stdio: ["ignore", "pipe", "inherit"],
+  const source = spawn(compiled("drag_source", gtkFlags), ["1040", "100"], {
+    stdio: ["pipe", "pipe", "inherit"],
   });
+  source.stdin.end(paths.map((path) => `${path}\0`).join(""));
+  let said = "";
+  source.stdout.on("data", (data: Buffer) => (said += data.toString()));
+  /** Waits until the source says the word; false when it has not within the time. */
+  const heard = async (word: string, timeoutMs: number): Promise<boolean> => {
+    const deadline = Date.now() + timeoutMs;
+    while (!said.includes(word)) {
+      const end = source.exitCode;
+      if (end !== null) throw new Error(`the drag source ended with ${end}`);
+      if (Date.now() > deadline) return false;
+      await sleep(20);
+    }
+    return true;
+  };
   try {
-    await new Promise<void>((resolve, reject) => {
-      source.stdout.on("data", (data: Buffer) => data.toString().includes("ready") && resolve());
-      source.once("exit", (code) => reject(new Error(`the drag source ended with ${code}`)));
-    });
+    if (!(await heard("ready", 30_000))) throw new Error("the drag source did not show");
     const xdotool = (...args: string[]) => run("xdotool", args);
     xdotool("mousemove", "1140", "200");
     xdotool("mousedown", "1");
@@ -126,7 +138,11 @@ export async function dragFiles(paths: string[], to: { x: number; y: number }): 
     }
     await sleep(300);
     xdotool("mouseup", "1");
+    const released = Date.now();
+    // Thousands of paths take a while to cross.
+    await heard("ended", 60_000);
     await sleep(300);
+    return released;
   } finally {
     source.kill();
   }

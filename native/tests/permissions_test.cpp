@@ -222,6 +222,44 @@ TEST_F(PathScope, AChosenLinkAdmitsWhatItNamesAtTheTimeOfChoosing) {
   EXPECT_FALSE(admit(root_ / "picked", PathAccess::Read));
 }
 
+TEST_F(PathScope, ABatchIsAdmittedAsEachOfItsPathsAlone) {
+  fs::create_directories(downloads_ / "photos");
+  std::ofstream(downloads_ / "photos" / "a.jpg");
+  fs::create_symlink(outside_ / "secret.txt", downloads_ / "photos" / "out-link");
+  fs::create_symlink("a.jpg", downloads_ / "photos" / "in-link");
+  fs::create_symlink(outside_ / "gone", downloads_ / "photos" / "dangling");
+  fs::create_directory_symlink(outside_, downloads_ / "to-outside");
+  authority_.admit_for_reading({outside_ / "secret.txt"});
+  const std::vector<fs::path> paths = {
+      downloads_ / "photos" / "a.jpg",
+      downloads_ / "photos" / "missing.jpg",
+      downloads_ / "photos" / "out-link",
+      downloads_ / "photos" / "in-link",
+      downloads_ / "photos" / "dangling",
+      downloads_ / "photos" / "." / "a.jpg",
+      downloads_ / "photos" / ".." / "photos",
+      downloads_ / "photos" / "",
+      downloads_ / "no-folder" / "x.jpg",
+      downloads_ / "to-outside" / "secret.txt",
+      downloads_ / "to-outside" / "other.txt",
+      outside_ / "secret.txt",
+      downloads_ / ".." / "outside" / "x.jpg",
+      fs::path("photos/a.jpg"),
+      fs::path("/"),
+  };
+  for (const auto access : {PathAccess::Read, PathAccess::Write}) {
+    const auto batch = authority_.admit_paths(paths, access, resolver(downloads_));
+    ASSERT_EQ(batch.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const auto alone = admit(paths[i], access);
+      ASSERT_EQ(bool(batch[i]), bool(alone)) << paths[i];
+      EXPECT_EQ(batch[i] ? batch[i].value().native() : batch[i].error(),
+                alone ? alone.value().native() : alone.error())
+          << paths[i];
+    }
+  }
+}
+
 TEST(PermissionAuthority, OpenerAdmitsOnlyTheFourUrlSchemes) {
   const auto authority = main_authority();
   for (const char* url : {"https://example.com/download?v=1", "http://example.com",

@@ -12,7 +12,7 @@ import {
   openDialog,
   openUrl,
   revealItemInDir,
-  stat,
+  fileSizes,
 } from "./plugins";
 
 describe("plug-in operations", () => {
@@ -27,7 +27,7 @@ describe("plug-in operations", () => {
     await joinPath(["/home/u/Downloads", "Pelquin"]);
     await exists("/home/u/Downloads/Pelquin");
     await mkdir("Pelquin", { baseDir: 7, recursive: true });
-    await stat("/a.jpg");
+    await fileSizes(["/a.jpg", "/b.mp4"]);
     await destroyWindow();
     await revealItemInDir("/out");
     await openUrl("https://example.com");
@@ -48,7 +48,7 @@ describe("plug-in operations", () => {
       { cmd: "plugin:path|join", args: { paths: ["/home/u/Downloads", "Pelquin"] } },
       { cmd: "plugin:fs|exists", args: { path: "/home/u/Downloads/Pelquin" } },
       { cmd: "plugin:fs|mkdir", args: { path: "Pelquin", options: { baseDir: 7, recursive: true } } },
-      { cmd: "plugin:fs|stat", args: { path: "/a.jpg" } },
+      { cmd: "plugin:fs|stat", args: { paths: ["/a.jpg", "/b.mp4"] } },
       { cmd: "plugin:window|destroy", args: { label: "main" } },
       { cmd: "plugin:opener|reveal_item_in_dir", args: { paths: ["/out"] } },
       { cmd: "plugin:shell|open", args: { path: "https://example.com" } },
@@ -59,7 +59,9 @@ describe("plug-in operations", () => {
     installFakeShell(() => {
       throw "Command plugin:fs|stat not allowed by ACL";
     });
-    await expect(stat("/etc/shadow")).rejects.toBe("Command plugin:fs|stat not allowed by ACL");
+    await expect(fileSizes(["/etc/shadow"])).rejects.toBe(
+      "Command plugin:fs|stat not allowed by ACL",
+    );
   });
 
   it("hand the drop payload to the handler until released", async () => {

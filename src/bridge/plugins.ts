@@ -53,14 +53,12 @@ export function mkdir(path: string, options: MkdirOptions): Promise<null> {
   return invoke(PluginCommand.mkdir, { path, options });
 }
 
-export interface FileInfo {
-  size?: number;
-  isFile?: boolean;
-  isDirectory?: boolean;
-}
-
-export function stat(path: string, options?: FsOptions): Promise<FileInfo> {
-  return invoke(PluginCommand.stat, options === undefined ? { path } : { path, options });
+/**
+ * Each path's size in bytes from its file information, in order, in one call; the text of why
+ * where a path cannot be read.
+ */
+export function fileSizes(paths: readonly string[]): Promise<(number | string)[]> {
+  return invoke(PluginCommand.stat, { paths });
 }
 
 export function destroyWindow(): Promise<null> {

@@ -90,9 +90,10 @@ bool Glob::single_matches(const Token& token, unsigned char c) const {
 bool Glob::matches(std::string_view text) const {
   const std::size_t m = text.size();
   std::vector<char> reach(m + 1, 0);
+  std::vector<char> next(m + 1, 0);
   reach[0] = 1;
   for (const Token& token : tokens_) {
-    std::vector<char> next(m + 1, 0);
+    std::fill(next.begin(), next.end(), 0);
     switch (token.kind) {
       case Kind::Run: {
         bool open = false;
@@ -126,7 +127,9 @@ bool Glob::matches(std::string_view text) const {
           }
         }
     }
-    reach = std::move(next);
+    std::swap(reach, next);
+    // No position is reachable any more: the rest of the pattern cannot match.
+    if (std::find(reach.begin(), reach.end(), 1) == reach.end()) return false;
   }
   return reach[m] != 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -81,6 +82,37 @@ base::Result<fs::path> resolve_path(const fs::path& path) {
   return resolved;
 }
 
+// resolve_path of a path whose folder has been resolved before: only its last part is looked at,
+// unless that is a link.
+base::Result<fs::path> resolve_in_folder(const fs::path& path,
+                                         std::map<fs::path, base::Result<fs::path>>& folders) {
+  const fs::path normal = path.lexically_normal();
+  const fs::path name = normal.filename();
+  if (!path.is_absolute() || name.empty() || name == "." || name == "..") {
+    return resolve_path(path);
+  }
+  const fs::path parent = normal.parent_path();
+  auto found = folders.find(parent);
+  if (found == folders.end()) found = folders.emplace(parent, resolve_path(parent)).first;
+  if (!found->second) return base::fail(found->second.error());
+  fs::path candidate = found->second.value() / name;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(candidate, error);
+  if (status.type() == fs::file_type::not_found) return candidate.lexically_normal();
+  if (error) return base::fail(error.message());
+  if (fs::is_symlink(status)) return resolve_path(path);
+  return candidate;
+}
+
+// resolve_path of each path in order; a folder that several of them share is resolved once.
+std::vector<base::Result<fs::path>> resolve_paths(const std::vector<fs::path>& paths) {
+  std::map<fs::path, base::Result<fs::path>> folders;
+  std::vector<base::Result<fs::path>> resolved;
+  resolved.reserve(paths.size());
+  for (const auto& path : paths) resolved.push_back(resolve_in_folder(path, folders));
+  return resolved;
+}
+
 // A path pattern with its leading variable ("$DOWNLOAD/**") replaced by that folder, resolved
 // like the paths it is matched against; nothing when the variable names no folder.
 std::optional<Glob> expand_path_pattern(const std::string& pattern,
@@ -99,13 +131,22 @@ std::optional<Glob> expand_path_pattern(const std::string& pattern,
   return std::move(glob).value();
 }
 
-bool path_in(const std::vector<ScopeEntry>& entries, const fs::path& resolved,
-             const BaseDirectoryResolver& directories) {
-  return std::any_of(entries.begin(), entries.end(), [&](const ScopeEntry& entry) {
-    if (entry.kind != ScopeEntry::Kind::Path) return false;
-    const auto glob = expand_path_pattern(entry.pattern, directories);
-    return glob && glob->matches(resolved.native());
-  });
+// The path entries' patterns, expanded; those whose variable names no folder match nothing.
+std::vector<Glob> path_patterns(const std::vector<ScopeEntry>& entries,
+                                const BaseDirectoryResolver& directories) {
+  std::vector<Glob> globs;
+  for (const auto& entry : entries) {
+    if (entry.kind != ScopeEntry::Kind::Path) continue;
+    if (auto glob = expand_path_pattern(entry.pattern, directories)) {
+      globs.push_back(std::move(glob).value());
+    }
+  }
+  return globs;
+}
+
+bool path_in(const std::vector<Glob>& globs, const fs::path& resolved) {
+  return std::any_of(globs.begin(), globs.end(),
+                     [&](const Glob& glob) { return glob.matches(resolved.native()); });
 }
 
 bool url_in(const std::vector<ScopeEntry>& entries, std::string_view url) {
@@ -169,14 +210,34 @@ PathAccess PermissionAuthority::fs_command_access(std::string_view command) cons
 
 base::Result<fs::path> PermissionAuthority::admit_path(
     const fs::path& path, PathAccess access, const BaseDirectoryResolver& directories) const {
-  const auto forbidden = [&path] { return base::fail("forbidden path: " + path.string()); };
-  auto resolved = resolve_path(path);
-  if (!resolved) return forbidden();
   const ScopeLists* scope = global_scope("fs");
-  if (scope && path_in(scope->deny, resolved.value(), directories)) return forbidden();
-  const bool in_scope = scope && path_in(scope->allow, resolved.value(), directories);
+  if (!scope) return judged(path, resolve_path(path), access, {}, {});
+  return judged(path, resolve_path(path), access, path_patterns(scope->allow, directories),
+                path_patterns(scope->deny, directories));
+}
+
+std::vector<base::Result<fs::path>> PermissionAuthority::admit_paths(
+    const std::vector<fs::path>& paths, PathAccess access,
+    const BaseDirectoryResolver& directories) const {
+  const ScopeLists* scope = global_scope("fs");
+  const auto allow = scope ? path_patterns(scope->allow, directories) : std::vector<Glob>();
+  const auto deny = scope ? path_patterns(scope->deny, directories) : std::vector<Glob>();
+  auto admitted = resolve_paths(paths);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    admitted[i] = judged(paths[i], std::move(admitted[i]), access, allow, deny);
+  }
+  return admitted;
+}
+
+base::Result<fs::path> PermissionAuthority::judged(const fs::path& path,
+                                                   base::Result<fs::path> resolved,
+                                                   PathAccess access,
+                                                   const std::vector<Glob>& allow,
+                                                   const std::vector<Glob>& deny) const {
+  const auto forbidden = [&path] { return base::fail("forbidden path: " + path.string()); };
+  if (!resolved || path_in(deny, resolved.value())) return forbidden();
   const bool chosen = access == PathAccess::Read && user_chose(resolved.value());
-  if (!in_scope && !chosen) return forbidden();
+  if (!path_in(allow, resolved.value()) && !chosen) return forbidden();
   return resolved;
 }
 
@@ -200,9 +261,10 @@ base::Result<void> PermissionAuthority::admit_shell_open(std::string_view target
 }
 
 void PermissionAuthority::admit_for_reading(const std::vector<fs::path>& paths) const {
+  auto resolved = resolve_paths(paths);
   std::lock_guard lock(readable_->mutex);
-  for (const auto& path : paths) {
-    if (auto resolved = resolve_path(path)) readable_->paths.insert(std::move(resolved).value());
+  for (auto& path : resolved) {
+    if (path) readable_->paths.insert(std::move(path).value());
   }
 }
 

@@ -127,6 +127,10 @@ class PermissionAuthority {
   base::Result<std::filesystem::path> admit_path(const std::filesystem::path& path,
                                                  PathAccess access,
                                                  const BaseDirectoryResolver& directories) const;
+  // The same for each path in order, with the scope's patterns expanded once for all of them.
+  std::vector<base::Result<std::filesystem::path>> admit_paths(
+      const std::vector<std::filesystem::path>& paths, PathAccess access,
+      const BaseDirectoryResolver& directories) const;
 
   // Read for the file-system commands of the catalogue's read and metadata groups, write for
   // every other.
@@ -149,6 +153,11 @@ class PermissionAuthority {
   struct ReadablePaths;
 
   const ScopeLists* global_scope(std::string_view plugin) const;
+  // The resolved path admitted by the expanded scope patterns, or the refusal of `path`.
+  base::Result<std::filesystem::path> judged(const std::filesystem::path& path,
+                                             base::Result<std::filesystem::path> resolved,
+                                             PathAccess access, const std::vector<Glob>& allow,
+                                             const std::vector<Glob>& deny) const;
   bool user_chose(const std::filesystem::path& resolved) const;
 
   PermissionCatalogue catalogue_;

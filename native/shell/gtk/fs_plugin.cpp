@@ -17,24 +17,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The path of the call ({path, options: {baseDir?}}), below its base folder when one is named,
-// as the file-system scope admits it for that command: normalised and with its links resolved.
-base::Result<fs::path> admitted_path(PluginCall& call, std::string_view command) {
-  auto text = path_argument(call.arguments(), "path");
-  if (!text) return base::fail(std::move(text).error());
+// The path texts, below the call's base folder when its options name one.
+base::Result<std::vector<fs::path>> located(PluginCall& call,
+                                            const std::vector<std::string>& texts) {
   const auto& options = object_argument(call.arguments(), "options");
   auto base = optional_number(options, "baseDir");
   if (!base) return base::fail(std::move(base).error());
-  const Context& context = call.application.context();
-  fs::path path = text.value();
+  fs::path folder;
   if (base.value()) {
-    auto folder = base_directory(*base.value(), context.config.identifier);
-    if (!folder) return base::fail(std::move(folder).error());
-    path = folder.value() / path;
+    auto found = base_directory(*base.value(), call.application.context().config.identifier);
+    if (!found) return base::fail(std::move(found).error());
+    folder = std::move(found).value();
   }
+  std::vector<fs::path> paths;
+  paths.reserve(texts.size());
+  for (const auto& text : texts) paths.push_back(folder / text);
+  return paths;
+}
+
+// The paths as the file-system scope admits them for that command: normalised and with their
+// links resolved, or why not.
+std::vector<base::Result<fs::path>> admitted(PluginCall& call, const std::vector<fs::path>& paths,
+                                             std::string_view command) {
+  const Context& context = call.application.context();
   const auto& authority = context.permissions;
-  return authority.admit_path(path, authority.fs_command_access(command),
-                              base_directory_resolver(context.config.identifier));
+  return authority.admit_paths(paths, authority.fs_command_access(command),
+                               base_directory_resolver(context.config.identifier));
+}
+
+// The path of the call ({path, options: {baseDir?}}), admitted as above.
+base::Result<fs::path> admitted_path(PluginCall& call, std::string_view command) {
+  auto text = path_argument(call.arguments(), "path");
+  if (!text) return base::fail(std::move(text).error());
+  auto paths = located(call, {text.value()});
+  if (!paths) return base::fail(std::move(paths).error());
+  return std::move(admitted(call, paths.value(), command).front());
 }
 
 std::string failure(std::string_view doing, const fs::path& path, platform::OsError error) {
@@ -68,21 +85,41 @@ void mkdir(PluginCall& call) {
   call.invocation.answer.resolve("null");
 }
 
-// What the path names, links followed.
-void stat(PluginCall& call) {
-  auto path = admitted_path(call, "stat");
-  if (!path) return call.invocation.answer.reject_text(path.error());
+// What the path names, links followed; or why it cannot be told.
+base::Result<platform::Metadata> metadata_of(base::Result<fs::path> path) {
+  if (!path) return base::fail(std::move(path).error());
   auto metadata = platform::metadata(path.value());
   if (!metadata) {
-    return call.invocation.answer.reject_text(
-        failure("failed to read the metadata of", path.value(), metadata.error()));
+    return base::fail(failure("failed to read the metadata of", path.value(), metadata.error()));
   }
-  const auto& found = metadata.value();
-  call.invocation.answer.resolve(
-      json_text({{"isFile", found.kind == platform::FileKind::file},
-                 {"isDirectory", found.kind == platform::FileKind::directory},
-                 {"isSymlink", false},
-                 {"size", found.size}}));
+  return std::move(metadata).value();
+}
+
+// {path, options} answers the path's information. {paths, options} answers a list, one entry
+// per path in order: its size in bytes, or the text of why it cannot be read; a page that lists
+// thousands of files then needs a few short calls, not one per file.
+void stat(PluginCall& call) {
+  if (!argument_value(call.arguments(), "paths")) {
+    auto metadata = metadata_of(admitted_path(call, "stat"));
+    if (!metadata) return call.invocation.answer.reject_text(metadata.error());
+    const auto& found = metadata.value();
+    return call.invocation.answer.resolve(
+        json_text({{"isFile", found.kind == platform::FileKind::file},
+                   {"isDirectory", found.kind == platform::FileKind::directory},
+                   {"isSymlink", false},
+                   {"size", found.size}}));
+  }
+  auto texts = path_list_argument(call.arguments(), "paths");
+  if (!texts) return call.invocation.answer.reject_text(texts.error());
+  auto paths = located(call, texts.value());
+  if (!paths) return call.invocation.answer.reject_text(paths.error());
+  auto answers = nlohmann::json::array();
+  for (auto& path : admitted(call, paths.value(), "stat")) {
+    auto metadata = metadata_of(std::move(path));
+    answers.push_back(metadata ? nlohmann::json(metadata.value().size)
+                               : nlohmann::json(std::move(metadata).error()));
+  }
+  call.invocation.answer.resolve(json_text(answers));
 }
 
 }  // namespace

@@ -8,11 +8,11 @@ import { ShellEventName } from "../../bridge/names";
 vi.mock("../../analytics/trackEvent", () => ({ trackEvent: vi.fn() }));
 
 function fakeShell(): FakeShell {
-  return installFakeShell((cmd) => {
+  return installFakeShell((cmd, args) => {
     if (cmd === "plugin:path|resolve_directory") return "/home/u/Downloads";
     if (cmd === "plugin:path|join") return "/home/u/Downloads/Pelquin";
     if (cmd === "plugin:fs|exists") return true;
-    if (cmd === "plugin:fs|stat") return { size: 10 };
+    if (cmd === "plugin:fs|stat") return (args.paths as string[]).map(() => 10);
     return null;
   });
 }

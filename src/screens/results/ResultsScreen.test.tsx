@@ -103,9 +103,12 @@ describe("ResultsScreen", () => {
       const list = screen.getByRole("list", { name: "2 files could not be compressed" });
       const rows = within(list).getAllByRole("listitem");
       expect(rows.map((row) => row.textContent)).toEqual(failed);
-      for (const row of rows) expect(row.classList.contains("file-path")).toBe(true);
-      expect(list.classList).toContain("overflow-y-auto");
-      expect(list.classList).toContain("max-h-36");
+      for (const row of rows) {
+        expect(row.querySelector(".file-path")?.textContent).toBe(row.textContent);
+      }
+      const view = list.parentElement;
+      expect(view?.classList).toContain("overflow-y-auto");
+      expect(view?.classList).toContain("max-h-36");
       // The card still shows its values above the list.
       expect(valueOf("Images Compressed")).toBe("4");
     });
@@ -115,7 +118,7 @@ describe("ResultsScreen", () => {
       const rows = within(screen.getByRole("list")).getAllByRole("listitem");
       const shown = ["/in/broken-ps\\u{2029}sep.jpg", "/in/\\u{202E}v.mp4"];
       expect(rows.map((row) => row.textContent)).toEqual(shown);
-      expect(rows.map((row) => row.title)).toEqual(shown);
+      expect(rows.map((row) => row.querySelector<HTMLElement>(".file-path")?.title)).toEqual(shown);
       for (const row of rows) expect(row.querySelector("bdi")?.dir).toBe("ltr");
     });
 

@@ -1,5 +1,7 @@
 import { CirclePlus, X } from "lucide-react";
+import { memo, useMemo } from "react";
 import { Button } from "../../../components/Button";
+import { VirtualList } from "../../../components/VirtualList";
 import { classNames } from "../../../lib/classNames";
 import { formatBytes } from "../../../lib/format";
 import { visibleText } from "../../../lib/visibleText";
@@ -7,6 +9,10 @@ import { PathText } from "../../shared/PathText";
 import { dropTargetClasses } from "./dropTarget";
 import { MediaBadge } from "./MediaBadge";
 import type { SelectedFile } from "./selectedFiles";
+
+/** A row's pitch: the badge (16 px and 0.375rem around), 0.5rem above and below, the divider. */
+const ROW_HEIGHT_PX = 45;
+const ROW_CLASSES = "flex items-center gap-3 px-3 py-2";
 
 interface FileListProps {
   files: readonly SelectedFile[];
@@ -25,8 +31,35 @@ function rowKeys(files: readonly SelectedFile[]): string[] {
   });
 }
 
-export function FileList({ files, dragActive, onPick, onRemove }: FileListProps) {
-  const keys = rowKeys(files);
+/** One entry: its badge, its name cut to the room, its size and its remove button. */
+function FileRow({ file, onRemove }: { file: SelectedFile; onRemove: (path: string) => void }) {
+  return (
+    <>
+      <MediaBadge type={file.type} size={16} className="p-1.5" />
+      <span className="min-w-0 flex-1 truncate text-sm" title={visibleText(file.name)}>
+        <PathText path={file.name} />
+      </span>
+      <span className="text-xs text-gray-600">{formatBytes(file.size)}</span>
+      <button
+        type="button"
+        title="Remove"
+        onClick={() => onRemove(file.path)}
+        className="rounded-full p-1 text-gray-400 transition-colors hover:bg-red-50 hover:text-red-600"
+      >
+        <X size={16} />
+      </button>
+    </>
+  );
+}
+
+/** The listed files under the bar that adds more; only the rows in view are drawn. */
+export const FileList = memo(function FileList({
+  files,
+  dragActive,
+  onPick,
+  onRemove,
+}: FileListProps) {
+  const keys = useMemo(() => rowKeys(files), [files]);
   return (
     <div className="flex min-h-0 flex-1 flex-col p-4">
       <div
@@ -42,28 +75,18 @@ export function FileList({ files, dragActive, onPick, onRemove }: FileListProps)
           Add files
         </Button>
       </div>
-      <ul className="mt-3 min-h-0 flex-1 divide-y overflow-y-auto rounded-lg border bg-white">
-        {files.map((file, index) => (
-          <li key={keys[index]} className="flex items-center gap-3 px-3 py-2">
-            <MediaBadge type={file.type} size={16} className="p-1.5" />
-            <span className="min-w-0 flex-1 truncate text-sm" title={visibleText(file.name)}>
-              <PathText path={file.name} />
-            </span>
-            <span className="text-xs text-gray-600">{formatBytes(file.size)}</span>
-            <button
-              type="button"
-              title="Remove"
-              onClick={() => onRemove(file.path)}
-              className="rounded-full p-1 text-gray-400 transition-colors hover:bg-red-50 hover:text-red-600"
-            >
-              <X size={16} />
-            </button>
-          </li>
-        ))}
-      </ul>
+      <VirtualList
+        count={files.length}
+        rowHeight={ROW_HEIGHT_PX}
+        rowKey={(index) => keys[index]!}
+        renderRow={(index) => <FileRow file={files[index]!} onRemove={onRemove} />}
+        className="mt-3 min-h-0 flex-1 rounded-lg border bg-white"
+        rowClassName={classNames(ROW_CLASSES, "border-b")}
+        lastRowClassName={ROW_CLASSES}
+      />
       <p className="mt-3 rounded-lg bg-gray-50 p-3 text-xs text-gray-500">
         Note: If a file can't be compressed any further, it will be simply copied
       </p>
     </div>
   );
-}
+});

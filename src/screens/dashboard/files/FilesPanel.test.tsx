@@ -11,6 +11,9 @@ import {
   sentEvents,
 } from "../../testing/renderScreen";
 import { FilesPanel } from "./FilesPanel";
+import { STAT_BATCH_PATHS, STAT_CALLS_IN_FLIGHT } from "./selectedFiles";
+import { formatBytes } from "../../../lib/format";
+import { OVERSCAN_ROWS, UNMEASURED_VIEW_ROWS } from "../../../components/VirtualList";
 import { ShellEventName } from "../../../bridge/names";
 
 vi.mock("../../../analytics/trackEvent", () => ({ trackEvent: vi.fn() }));
@@ -36,12 +39,11 @@ function fakeShell(
         return (args.paths as string[]).join("/");
       case "plugin:fs|exists":
         return true;
-      case "plugin:fs|stat": {
-        const path = args.path as string;
-        if (!(path in sizes)) throw NOT_ALLOWED;
-        const size = sizes[path];
-        return size === undefined ? {} : { size };
-      }
+      case "plugin:fs|stat":
+        return (args.paths as string[]).map((path) => {
+          if (!(path in sizes)) return `forbidden path: ${path}`;
+          return sizes[path] ?? 0;
+        });
       default:
         return null;
     }
@@ -113,7 +115,7 @@ describe("FilesPanel: adding files", () => {
       "nosize.webmNone",
       "clip.mp41.00 Bytes",
     ]);
-    expect(callsOf(shell, "plugin:fs|stat").map((call) => call.args.path)).toEqual([
+    expect(callsOf(shell, "plugin:fs|stat").flatMap((call) => call.args.paths)).toEqual([
       "/m/Clip.MP4",
       "/m/photo.JpEg",
       "/m/gone.jpg",
@@ -132,28 +134,51 @@ describe("FilesPanel: adding files", () => {
     expect(screen.getByText("5")).toBeTruthy();
   });
 
-  it("reads the files of a batch one at a time and appends them in one step", async () => {
-    const pending = new Map<string, ReturnType<typeof deferred<{ size: number }>>>();
+  it("reads a batch in parts, a few calls at a time, and appends it in list order at once", async () => {
+    type Info = number | string;
+    const pending: { paths: string[]; answer: ReturnType<typeof deferred<Info[]>> }[] = [];
     const shell = fakeShell(
       {},
       {
         "plugin:fs|stat": (args) => {
-          const answer = deferred<{ size: number }>();
-          pending.set(args.path as string, answer);
+          const answer = deferred<Info[]>();
+          pending.push({ paths: args.paths as string[], answer });
           return answer.promise;
         },
       },
     );
+    const count = STAT_BATCH_PATHS * STAT_CALLS_IN_FLIGHT + 10;
+    const paths = Array.from({ length: count }, (_, i) => `/m/${i}.jpg`);
+    const sizeOf = (path: string) => Number(/\d+/.exec(path)?.[0]);
+    const answer = (call: number, unreadable: string[] = []) =>
+      pending[call]?.answer.resolve(
+        pending[call].paths.map((path) =>
+          unreadable.includes(path) ? `forbidden path: ${path}` : sizeOf(path),
+        ),
+      );
     await renderPanel();
-    await drop(shell, { paths: ["/m/a.jpg", "/m/b.jpg"] });
-    expect([...pending.keys()]).toEqual(["/m/a.jpg"]);
-    pending.get("/m/a.jpg")?.resolve({ size: 1 });
+    await drop(shell, { paths });
+    expect(pending.map((call) => call.paths)).toEqual([
+      paths.slice(0, STAT_BATCH_PATHS),
+      paths.slice(STAT_BATCH_PATHS, 2 * STAT_BATCH_PATHS),
+    ]);
+    // The later part answers first and lets the last one go, whose call fails as a whole.
+    answer(1);
     await advance();
-    expect([...pending.keys()]).toEqual(["/m/a.jpg", "/m/b.jpg"]);
+    expect(pending[2]?.paths).toEqual(paths.slice(2 * STAT_BATCH_PATHS));
+    pending[2]?.answer.reject(NOT_ALLOWED);
+    await advance();
     expect(rows()).toEqual([]);
-    pending.get("/m/b.jpg")?.resolve({ size: 2 });
+    answer(0, ["/m/1.jpg"]);
     await advance();
-    expect(rows()).toEqual(["a.jpg1.00 Bytes", "b.jpg2.00 Bytes"]);
+    const listed = paths
+      .slice(0, 2 * STAT_BATCH_PATHS)
+      .filter((path) => path !== "/m/1.jpg")
+      .map((path) => `${path.slice(3)}${formatBytes(sizeOf(path))}`);
+    expect(shell.calls.filter((call) => call.cmd === "plugin:fs|stat")).toHaveLength(3);
+    // A page without layout draws the rows of a first screen.
+    expect(rows()).toEqual(listed.slice(0, UNMEASURED_VIEW_ROWS + OVERSCAN_ROWS));
+    expect(screen.getByText(String(listed.length))).toBeTruthy();
   });
 
   it("adds a listed path only once; paths differing in case are two files", async () => {
@@ -162,7 +187,10 @@ describe("FilesPanel: adding files", () => {
     await drop(shell, { paths: ["/m/a.jpg"] });
     await drop(shell, { paths: ["/m/a.jpg", "/m/A.jpg", "/m/b.mp4"] });
     expect(rows()).toEqual(["a.jpg1.00 Bytes", "A.jpg2.00 Bytes", "b.mp43.00 Bytes"]);
-    expect(callsOf(shell, "plugin:fs|stat")).toHaveLength(3);
+    expect(callsOf(shell, "plugin:fs|stat").map((call) => call.args.paths)).toEqual([
+      ["/m/a.jpg"],
+      ["/m/A.jpg", "/m/b.mp4"],
+    ]);
   });
 
   it("shows each name as on the disk, its hidden characters as marks, tooltip too", async () => {
@@ -186,6 +214,73 @@ describe("FilesPanel: adding files", () => {
     const [first] = within(screen.getByRole("list")).getAllByRole("button", { name: "Remove" });
     fireEvent.click(first as HTMLElement);
     expect(rows()).toEqual(["b.jpg2.00 Bytes"]);
+  });
+});
+
+describe("FilesPanel: a long list", () => {
+  const COUNT = 10_000;
+  const PITCH = 45; // a row with its divider
+  const VIEW_HEIGHT = 450;
+  const paths = Array.from({ length: COUNT }, (_, i) => `/m/p${i}.jpg`);
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => vi.useRealTimers());
+
+  /** Lays the list's view out as the page would, scrolled to `scrollTop`. */
+  function scrollView(scrollTop: number): void {
+    const view = screen.getByRole("list").parentElement as HTMLElement;
+    Object.defineProperty(view, "clientHeight", { value: VIEW_HEIGHT, configurable: true });
+    Object.defineProperty(view, "scrollTop", { value: scrollTop, configurable: true });
+    fireEvent.scroll(view);
+  }
+
+  /** The rows drawn for a view at `scrollTop`: those in it and the overscan on each side. */
+  function expectedRows(scrollTop: number, listed: readonly string[]): string[] {
+    const first = Math.floor(scrollTop / PITCH);
+    const start = Math.max(0, first - OVERSCAN_ROWS);
+    const end = Math.min(listed.length, first + VIEW_HEIGHT / PITCH + 1 + OVERSCAN_ROWS);
+    return listed.slice(start, end).map((path) => `${path.slice(3)}1.00 Bytes`);
+  }
+
+  it("draws the rows in view at their places, of a list as tall as all its rows", async () => {
+    const shell = fakeShell(Object.fromEntries(paths.map((path) => [path, 1])));
+    await renderPanel();
+    await drop(shell, { paths });
+    expect(screen.getByText(String(COUNT))).toBeTruthy();
+    const list = screen.getByRole("list");
+    expect(list.style.height).toBe(`${COUNT * PITCH}px`);
+    for (const scrollTop of [0, 4_000 * PITCH + 20, (COUNT - 10) * PITCH]) {
+      scrollView(scrollTop);
+      expect(rows()).toEqual(expectedRows(scrollTop, paths));
+      const items = within(list).getAllByRole("listitem");
+      const first = Math.max(0, Math.floor(scrollTop / PITCH) - OVERSCAN_ROWS);
+      expect(items[0]?.style.top).toBe(`${first * PITCH}px`);
+      expect(items[0]?.getAttribute("aria-posinset")).toBe(String(first + 1));
+      expect(items[0]?.getAttribute("aria-setsize")).toBe(String(COUNT));
+    }
+  });
+
+  it("removes a row in view; the rows below move up and the count follows", async () => {
+    const shell = fakeShell(Object.fromEntries(paths.map((path) => [path, 1])));
+    await renderPanel();
+    await drop(shell, { paths });
+    const scrollTop = 6_000 * PITCH;
+    scrollView(scrollTop);
+    const row = within(screen.getByRole("list"))
+      .getAllByRole("listitem")
+      .find((item) => item.textContent?.startsWith("p6003.jpg"));
+    fireEvent.click(within(row as HTMLElement).getByRole("button", { name: "Remove" }));
+    const left = paths.filter((path) => path !== "/m/p6003.jpg");
+    expect(screen.getByText(String(COUNT - 1))).toBeTruthy();
+    expect(rows()).toEqual(expectedRows(scrollTop, left));
+    expect(screen.getByRole("list").style.height).toBe(`${(COUNT - 1) * PITCH}px`);
+    // The set-up gets the list as it now stands.
+    fireEvent.click(screen.getByRole("button", { name: "Compress All" }));
+    await advance();
+    const [setup] = callsOf(shell, "setup_files_compression");
+    expect(setup?.args.filePaths).toEqual(left);
   });
 });
 

@@ -1,5 +1,5 @@
 import { Info } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { AnalyticsEvent, trackEvent } from "../../../analytics";
 import { Path, type NavigationState } from "../../../app/navigation";
@@ -61,9 +61,15 @@ export function FilesPanel() {
     }
   }
 
-  function removeFile(path: string): void {
+  // Stable, so that the list redraws only when its files or the highlight change.
+  const removeFile = useCallback((path: string): void => {
     setFiles((current) => current.filter((file) => file.path !== path));
-  }
+  }, []);
+  const latestPickFiles = useRef(pickFiles);
+  useEffect(() => {
+    latestPickFiles.current = pickFiles;
+  });
+  const pick = useCallback(() => void latestPickFiles.current(), []);
 
   async function chooseOutputFolder(): Promise<void> {
     try {
@@ -132,11 +138,11 @@ export function FilesPanel() {
                 <FileList
                   files={files}
                   dragActive={dragActive}
-                  onPick={() => void pickFiles()}
+                  onPick={pick}
                   onRemove={removeFile}
                 />
               ) : (
-                <FileDropZone dragActive={dragActive} onPick={() => void pickFiles()} />
+                <FileDropZone dragActive={dragActive} onPick={pick} />
               )}
             </CardContent>
           </Card>

@@ -1,4 +1,4 @@
-import { stat } from "../../../bridge";
+import { fileSizes } from "../../../bridge";
 import { imageExtensions, videoExtensions } from "../../../lib/extensions";
 
 export interface SelectedFile {
@@ -42,16 +42,38 @@ export function newMediaPaths(paths: readonly string[], list: readonly SelectedF
   return paths.filter((path) => isMediaPath(path) && !listed.has(path));
 }
 
-/** Reads the paths' file information one at a time; a path that cannot be read is left out. */
+/**
+ * Paths per file-information call: a round trip costs far more than one read, and a batch
+ * this size keeps the shell's turn, and the page's, to some tens of milliseconds.
+ */
+export const STAT_BATCH_PATHS = 2000;
+/** Calls on the way at once, so that the shell reads one batch while the page takes another. */
+export const STAT_CALLS_IN_FLIGHT = 2;
+
+/**
+ * Reads the paths' file information in batches, a few calls on the way at a time, into entries
+ * in the paths' order; a path that cannot be read is left out.
+ */
 export async function readSelectedFiles(paths: readonly string[]): Promise<SelectedFile[]> {
-  const files: SelectedFile[] = [];
-  for (const path of paths) {
-    try {
-      const info = await stat(path);
-      files.push(selectedFile(path, info.size ?? 0));
-    } catch {
-      // Not admitted or gone: the file is simply not listed.
+  const batches: (SelectedFile | null)[][] = [];
+  let next = 0;
+  async function readOnward(): Promise<void> {
+    while (next * STAT_BATCH_PATHS < paths.length) {
+      const index = next++;
+      const batch = paths.slice(index * STAT_BATCH_PATHS, (index + 1) * STAT_BATCH_PATHS);
+      try {
+        const sizes = await fileSizes(batch);
+        batches[index] = batch.map((path, i) => {
+          const size = sizes[i];
+          // Not admitted or gone: the file is simply not listed.
+          return typeof size === "number" ? selectedFile(path, size) : null;
+        });
+      } catch {
+        batches[index] = [];
+      }
     }
   }
-  return files;
+  const readers = Math.min(STAT_CALLS_IN_FLIGHT, Math.ceil(paths.length / STAT_BATCH_PATHS));
+  await Promise.all(Array.from({ length: readers }, readOnward));
+  return batches.flat().filter((file): file is SelectedFile => file !== null);
 }
