@@ -116,6 +116,8 @@ describe.each(endings)("ending the app by %s with a busy page", (_way, end) => {
 
     await end(app);
     expect(await waitUntilEnded(app.pid)).toBe(true);
-    expect(webProcesses.filter((pid) => !hasEnded(pid))).toEqual([]);
+    // The driver may end the app itself once the view has gone, before the app ends them.
+    const ended = await Promise.all(webProcesses.map(waitUntilEnded));
+    expect(webProcesses.filter((_pid, index) => !ended[index])).toEqual([]);
   });
 });

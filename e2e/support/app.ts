@@ -37,12 +37,16 @@ export type RunningApp = {
   close: () => Promise<void>;
 };
 
-/** The processes whose parent is `pid`. */
+/** The processes whose parent is `pid`: none once it has gone. */
 export function childrenOf(pid: number): number[] {
   const children: number[] = [];
-  for (const task of readdirSync(`/proc/${pid}/task`)) {
-    const listed = readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim();
-    if (listed) children.push(...listed.split(/\s+/).map(Number));
+  try {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      const listed = readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").trim();
+      if (listed) children.push(...listed.split(/\s+/).map(Number));
+    }
+  } catch {
+    return children;
   }
   return children;
 }

@@ -1,5 +1,5 @@
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -85,14 +85,29 @@ export function requestClose(id: string): void {
   run(compiled("close_request", ["-lX11"]), [id]);
 }
 
-/** Whether the process has ended (gone, or a zombie its parent has not reaped yet). */
-export function hasEnded(pid: number): boolean {
+/** Whether the task's state, read from its stat file, is a zombie's; a task gone counts too. */
+function isZombie(statPath: string): boolean {
   try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const stat = readFileSync(statPath, "utf8");
     return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
   } catch {
     return true;
   }
+}
+
+/**
+ * Whether the process has ended (gone, or a zombie its parent has not reaped yet). Its main
+ * thread can be a zombie while other threads still run and its children are still its own, so
+ * every thread is looked at.
+ */
+export function hasEnded(pid: number): boolean {
+  let threads: string[];
+  try {
+    threads = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return true;
+  }
+  return threads.every((thread) => isZombie(`/proc/${pid}/task/${thread}/stat`));
 }
 
 export async function waitUntilEnded(pid: number): Promise<boolean> {
