@@ -108,7 +108,7 @@ describe("names holding controls and invisible characters", () => {
 
     await waitForText(session, "1 file could not be compressed", { selector: "h2" });
     await saveStillScreenshot(session, "names-failed");
-    const failed = await session.evaluate<Shown[]>(SHOWN, "h2 + ul li");
+    const failed = await session.evaluate<Shown[]>(SHOWN, "h2 + div li > .file-path");
     const path = join(media, shown.separator);
     expect(failed).toEqual([{ text: path, title: path, inOrder: true, lines: 1 }]);
 

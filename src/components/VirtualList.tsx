@@ -64,7 +64,9 @@ export function VirtualList({
 }: VirtualListProps) {
   const viewRef = useRef<HTMLDivElement>(null);
   const listRef = useRef<HTMLUListElement>(null);
-  const [view, setView] = useState<View>({ scrollTop: 0, height: 0 });
+  // Until the view is measured it draws no row, so that its first commit makes only the rows
+  // that fit, not a guess of them.
+  const [view, setView] = useState<View | null>(null);
   const [pitch, setPitch] = useState(rowHeight);
 
   useLayoutEffect(() => {
@@ -72,7 +74,9 @@ export function VirtualList({
     if (element === null) return;
     const measure = () =>
       setView((current) =>
-        current.height === element.clientHeight && current.scrollTop === element.scrollTop
+        current !== null &&
+        current.height === element.clientHeight &&
+        current.scrollTop === element.scrollTop
           ? current
           : { scrollTop: element.scrollTop, height: element.clientHeight },
       );
@@ -90,7 +94,8 @@ export function VirtualList({
     if (measured > 0 && measured !== pitch) setPitch(measured);
   });
 
-  const { first, end } = rowWindow(count, pitch, view.scrollTop, view.height);
+  const { first, end } =
+    view === null ? { first: 0, end: 0 } : rowWindow(count, pitch, view.scrollTop, view.height);
   const rows: ReactNode[] = [];
   for (let index = first; index < end; index += 1) {
     rows.push(
