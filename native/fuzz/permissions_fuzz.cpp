@@ -248,6 +248,14 @@ void check_path(FuzzedDataProvider& in) {
                                   : rest;
 
   const auto admitted = authority().admit_path(given, access, directories);
+  // A batch, where a folder is resolved once for the paths in it, admits each path as alone.
+  for (const auto& in_batch : authority().admit_paths({given, given}, access, directories)) {
+    fuzz::check(in_batch.ok() == admitted.ok(), "a batch admits a path as it alone is admitted");
+    if (in_batch && admitted) {
+      fuzz::check_equal("path admitted in a batch", admitted.value().string(),
+                        in_batch.value().path.string());
+    }
+  }
   if (base == 1 && plain_path(rest)) {
     fuzz::check(admitted.ok(), "a plain path inside the Downloads folder is admitted");
     fuzz::check_equal("admitted path", given, admitted.value().string());

@@ -12,7 +12,18 @@ namespace {
 FileKind kind_from_mode(mode_t mode) {
   if (S_ISDIR(mode)) return FileKind::directory;
   if (S_ISREG(mode)) return FileKind::file;
+  if (S_ISLNK(mode)) return FileKind::link;
   return FileKind::other;
+}
+
+base::Result<Metadata, OsError> read_metadata(const std::filesystem::path& path, int flags) {
+  struct statx facts;
+  if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT | flags, STATX_TYPE | STATX_MODE | STATX_SIZE,
+              &facts) != 0) {
+    return base::fail(last_os_error());
+  }
+  return Metadata{kind_from_mode(facts.stx_mode), facts.stx_size,
+                  static_cast<unsigned>(facts.stx_mode & 07777)};
 }
 
 bool names_directory(const std::filesystem::path& path) {
@@ -23,13 +34,11 @@ bool names_directory(const std::filesystem::path& path) {
 }  // namespace
 
 base::Result<Metadata, OsError> metadata(const std::filesystem::path& path) {
-  struct statx facts;
-  if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_SIZE,
-              &facts) != 0) {
-    return base::fail(last_os_error());
-  }
-  return Metadata{kind_from_mode(facts.stx_mode), facts.stx_size,
-                  static_cast<unsigned>(facts.stx_mode & 07777)};
+  return read_metadata(path, 0);
+}
+
+base::Result<Metadata, OsError> link_metadata(const std::filesystem::path& path) {
+  return read_metadata(path, AT_SYMLINK_NOFOLLOW);
 }
 
 base::Result<void, OsError> create_directories(const std::filesystem::path& folder) {

@@ -11,13 +11,16 @@ namespace platform {
 
 // What a path names, with links followed.
 struct Metadata {
-  FileKind kind = FileKind::other;  // directory, file or other; never link
+  FileKind kind = FileKind::other;  // link only when read without following links
   std::uint64_t size = 0;
   unsigned permissions = 0;  // the mode's permission bits
 };
 
 // Reads the metadata of a path, following links. Fails when nothing can be reached there.
 base::Result<Metadata, OsError> metadata(const std::filesystem::path& path);
+
+// Reads the metadata of the path itself: a link is told as a link, not followed.
+base::Result<Metadata, OsError> link_metadata(const std::filesystem::path& path);
 
 // Creates the folder and every missing parent; an existing folder is no error.
 base::Result<void, OsError> create_directories(const std::filesystem::path& folder);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "context/grant_list.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_F(PathScope, AChosenLinkAdmitsWhatItNamesAtTheTimeOfChoosing) {
 
 TEST_F(PathScope, ABatchIsAdmittedAsEachOfItsPathsAlone) {
   fs::create_directories(downloads_ / "photos");
-  std::ofstream(downloads_ / "photos" / "a.jpg");
+  std::ofstream(downloads_ / "photos" / "a.jpg") << "abc";
   fs::create_symlink(outside_ / "secret.txt", downloads_ / "photos" / "out-link");
   fs::create_symlink("a.jpg", downloads_ / "photos" / "in-link");
   fs::create_symlink(outside_ / "gone", downloads_ / "photos" / "dangling");
@@ -253,10 +254,22 @@ TEST_F(PathScope, ABatchIsAdmittedAsEachOfItsPathsAlone) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const auto alone = admit(paths[i], access);
       ASSERT_EQ(bool(batch[i]), bool(alone)) << paths[i];
-      EXPECT_EQ(batch[i] ? batch[i].value().native() : batch[i].error(),
+      EXPECT_EQ(batch[i] ? batch[i].value().path.native() : batch[i].error(),
                 alone ? alone.value().native() : alone.error())
           << paths[i];
+      // What the admission read on the way is what reading the admitted path gives.
+      if (!batch[i] || !batch[i].value().metadata) continue;
+      const auto read = platform::metadata(alone.value());
+      ASSERT_TRUE(read) << paths[i];
+      EXPECT_EQ(batch[i].value().metadata->kind, read.value().kind) << paths[i];
+      EXPECT_EQ(batch[i].value().metadata->size, read.value().size) << paths[i];
+      EXPECT_EQ(batch[i].value().metadata->permissions, read.value().permissions) << paths[i];
     }
+    ASSERT_TRUE(batch[0] && batch[0].value().metadata);
+    EXPECT_EQ(batch[0].value().metadata->size, 3u);
+    // A link is followed, not described.
+    ASSERT_TRUE(batch[3]);
+    EXPECT_FALSE(batch[3].value().metadata);
   }
 }
 
@@ -298,13 +311,34 @@ TEST(Glob, MatchesPathsFolderByFolder) {
     const char* text;
     bool matches;
   } cases[] = {
-      {"/d/*", "/d/a", true},       {"/d/*", "/d/a/b", false},     {"/d/*", "/d", false},
-      {"/d/**", "/d/a/b", true},    {"/d/**", "/d", false},        {"/d/**", "/dx/a", false},
-      {"/d/**/x", "/d/x", true},    {"/d/**/x", "/d/a/b/x", true}, {"/d/**/x", "/d/ax", false},
-      {"/d/?", "/d/a", true},       {"/d?a", "/d/a", false},       {"/d/[a-c]", "/d/b", true},
-      {"/d/[!a-c]", "/d/b", false}, {"/d/[!a-c]", "/d/z", true},   {"/d[/]a", "/d/a", false},
-      {"/d/[*]", "/d/*", true},     {"/d/[*]", "/d/a", false},     {"/d/[]]", "/d/]", true},
-      {"/d/a*b", "/d/ab", true},    {"/d/a*b", "/d/axxb", true},   {"/d/a*b", "/d/a/b", false},
+      {"/d/*", "/d/a", true},
+      {"/d/*", "/d/a/b", false},
+      {"/d/*", "/d", false},
+      {"/d/**", "/d/a/b", true},
+      {"/d/**", "/d", false},
+      {"/d/**", "/dx/a", false},
+      {"/d/**/x", "/d/x", true},
+      {"/d/**/x", "/d/a/b/x", true},
+      {"/d/**/x", "/d/ax", false},
+      {"/d/?", "/d/a", true},
+      {"/d?a", "/d/a", false},
+      {"/d/[a-c]", "/d/b", true},
+      {"/d/[!a-c]", "/d/b", false},
+      {"/d/[!a-c]", "/d/z", true},
+      {"/d[/]a", "/d/a", false},
+      {"/d/[*]", "/d/*", true},
+      {"/d/[*]", "/d/a", false},
+      {"/d/[]]", "/d/]", true},
+      {"/d/a*b", "/d/ab", true},
+      {"/d/a*b", "/d/axxb", true},
+      {"/d/a*b", "/d/a/b", false},
+      {"/d/a", "/d/a", true},
+      {"/d/a", "/d/ab", false},
+      {"/d/a", "/d", false},
+      {"**/x", "/d/x", true},
+      {"*/x", "/d/x", false},
+      {"", "", true},
+      {"", "/", false},
   };
   for (const auto& c : cases) {
     const auto glob = shell::Glob::compile(c.pattern, literal);

@@ -132,7 +132,7 @@ TEST(PlatformFiles, PrivateDirectoryIsOpenToItsOwnerAlone) {
   EXPECT_EQ(onto_file.error().code, EEXIST);
 }
 
-TEST(PlatformFiles, MetadataFollowsLinks) {
+TEST(PlatformFiles, MetadataFollowsLinksAndLinkMetadataTellsThem) {
   TemporaryFolder folder;
   std::ofstream(folder.path() / "data") << "12345";
   fs::create_symlink(folder.path() / "data", folder.path() / "link");
@@ -146,6 +146,17 @@ TEST(PlatformFiles, MetadataFollowsLinks) {
   ASSERT_TRUE(dir.ok());
   EXPECT_EQ(dir.value().kind, platform::FileKind::directory);
   EXPECT_EQ(platform::metadata(folder.path() / "none").error().code, ENOENT);
+
+  for (const char* link : {"link", "folder-link"}) {
+    auto itself = platform::link_metadata(folder.path() / link);
+    ASSERT_TRUE(itself.ok()) << link;
+    EXPECT_EQ(itself.value().kind, platform::FileKind::link) << link;
+  }
+  auto data = platform::link_metadata(folder.path() / "data");
+  ASSERT_TRUE(data.ok());
+  EXPECT_EQ(data.value().kind, platform::FileKind::file);
+  EXPECT_EQ(data.value().size, 5u);
+  EXPECT_EQ(platform::link_metadata(folder.path() / "none").error().code, ENOENT);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shell/core/glob.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace shell {
 
@@ -69,6 +70,14 @@ base::Result<Glob> Glob::compile(std::string_view pattern, Separators separators
   return Glob(std::string(pattern), separators, std::move(tokens));
 }
 
+Glob::Glob(std::string text, Separators separators, std::vector<Token> tokens)
+    : text_(std::move(text)), separators_(separators) {
+  auto literal_end = std::find_if(tokens.begin(), tokens.end(),
+                                  [](const Token& token) { return token.kind != Kind::Byte; });
+  for (auto token = tokens.begin(); token != literal_end; ++token) prefix_ += char(token->byte);
+  tokens_.assign(std::make_move_iterator(literal_end), std::make_move_iterator(tokens.end()));
+}
+
 bool Glob::single_matches(const Token& token, unsigned char c) const {
   if (separators_ == Separators::Literal && c == '/' && token.kind != Kind::Byte) return false;
   switch (token.kind) {
@@ -88,6 +97,8 @@ bool Glob::single_matches(const Token& token, unsigned char c) const {
 
 // Walks the tokens over the set of text positions reachable so far.
 bool Glob::matches(std::string_view text) const {
+  if (!text.starts_with(prefix_)) return false;
+  text.remove_prefix(prefix_.size());
   const std::size_t m = text.size();
   std::vector<char> reach(m + 1, 0);
   std::vector<char> next(m + 1, 0);

@@ -35,13 +35,14 @@ class Glob {
     std::vector<Range> ranges{};
   };
 
-  Glob(std::string text, Separators separators, std::vector<Token> tokens)
-      : text_(std::move(text)), separators_(separators), tokens_(std::move(tokens)) {}
+  Glob(std::string text, Separators separators, std::vector<Token> tokens);
 
   bool single_matches(const Token& token, unsigned char c) const;
 
   std::string text_;
   Separators separators_;
+  // The pattern's leading literal bytes, matched as one cut of the text; then the other tokens.
+  std::string prefix_;
   std::vector<Token> tokens_;
 };
 

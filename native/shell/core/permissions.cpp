@@ -1,12 +1,9 @@
 #include "shell/core/permissions.h"
 
 #include <algorithm>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <regex>
-#include <set>
-#include <system_error>
+#include <unordered_set>
 
 namespace shell {
 
@@ -14,10 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int MAX_LINKS = 40;
-
 base::Failure<std::string> refused(std::string_view command) {
   return base::fail("Command " + std::string(command) + " not allowed by ACL");
+}
+
+base::Failure<std::string> forbidden(const fs::path& path) {
+  return base::fail("forbidden path: " + path.string());
 }
 
 bool any_matches(const std::vector<Glob>& patterns, std::string_view label) {
@@ -35,82 +34,6 @@ bool has_matching_grant(const GrantMap& grants, std::string_view command, const 
   if (found == grants.end()) return false;
   return std::any_of(found->second.begin(), found->second.end(),
                      [&caller](const CommandGrant& grant) { return grant_matches(grant, caller); });
-}
-
-void push_front_parts(std::deque<std::string>& pending, const fs::path& path) {
-  std::vector<std::string> parts;
-  for (const auto& part : path.relative_path()) parts.push_back(part.native());
-  pending.insert(pending.begin(), parts.begin(), parts.end());
-}
-
-// The absolute path with "." and ".." folded and every link of its existing leading part
-// followed, dangling links included, so that the result names what the system would reach.
-base::Result<fs::path> resolve_path(const fs::path& path) {
-  if (!path.is_absolute()) return base::fail("not an absolute path");
-  std::deque<std::string> pending;
-  push_front_parts(pending, path.lexically_normal());
-  fs::path resolved = "/";
-  int links = 0;
-  while (!pending.empty()) {
-    std::string part = std::move(pending.front());
-    pending.pop_front();
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      resolved = resolved.parent_path();
-      continue;
-    }
-    fs::path candidate = resolved / part;
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(candidate, error);
-    if (status.type() == fs::file_type::not_found) {
-      for (const auto& rest : pending) {
-        if (!rest.empty()) candidate /= rest;
-      }
-      return candidate.lexically_normal();
-    }
-    if (error) return base::fail(error.message());
-    if (!fs::is_symlink(status)) {
-      resolved = std::move(candidate);
-      continue;
-    }
-    if (++links > MAX_LINKS) return base::fail("too many levels of links");
-    const fs::path target = fs::read_symlink(candidate, error);
-    if (error) return base::fail(error.message());
-    if (target.is_absolute()) resolved = "/";
-    push_front_parts(pending, target);
-  }
-  return resolved;
-}
-
-// resolve_path of a path whose folder has been resolved before: only its last part is looked at,
-// unless that is a link.
-base::Result<fs::path> resolve_in_folder(const fs::path& path,
-                                         std::map<fs::path, base::Result<fs::path>>& folders) {
-  const fs::path normal = path.lexically_normal();
-  const fs::path name = normal.filename();
-  if (!path.is_absolute() || name.empty() || name == "." || name == "..") {
-    return resolve_path(path);
-  }
-  const fs::path parent = normal.parent_path();
-  auto found = folders.find(parent);
-  if (found == folders.end()) found = folders.emplace(parent, resolve_path(parent)).first;
-  if (!found->second) return base::fail(found->second.error());
-  fs::path candidate = found->second.value() / name;
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(candidate, error);
-  if (status.type() == fs::file_type::not_found) return candidate.lexically_normal();
-  if (error) return base::fail(error.message());
-  if (fs::is_symlink(status)) return resolve_path(path);
-  return candidate;
-}
-
-// resolve_path of each path in order; a folder that several of them share is resolved once.
-std::vector<base::Result<fs::path>> resolve_paths(const std::vector<fs::path>& paths) {
-  std::map<fs::path, base::Result<fs::path>> folders;
-  std::vector<base::Result<fs::path>> resolved;
-  resolved.reserve(paths.size());
-  for (const auto& path : paths) resolved.push_back(resolve_in_folder(path, folders));
-  return resolved;
 }
 
 // A path pattern with its leading variable ("$DOWNLOAD/**") replaced by that folder, resolved
@@ -177,9 +100,10 @@ Origin origin_of_page(std::string_view page_uri) {
   return own ? Origin::Local : Origin::Remote;
 }
 
+// Resolved paths compare as texts.
 struct PermissionAuthority::ReadablePaths {
   std::mutex mutex;
-  std::set<fs::path> paths;
+  std::unordered_set<std::string> paths;
 };
 
 PermissionAuthority::PermissionAuthority(PermissionCatalogue catalogue, GrantList grants)
@@ -211,12 +135,14 @@ PathAccess PermissionAuthority::fs_command_access(std::string_view command) cons
 base::Result<fs::path> PermissionAuthority::admit_path(
     const fs::path& path, PathAccess access, const BaseDirectoryResolver& directories) const {
   const ScopeLists* scope = global_scope("fs");
-  if (!scope) return judged(path, resolve_path(path), access, {}, {});
-  return judged(path, resolve_path(path), access, path_patterns(scope->allow, directories),
-                path_patterns(scope->deny, directories));
+  const auto allow = scope ? path_patterns(scope->allow, directories) : std::vector<Glob>();
+  const auto deny = scope ? path_patterns(scope->deny, directories) : std::vector<Glob>();
+  auto resolved = resolve_path(path);
+  if (!resolved || !allows(resolved.value(), access, allow, deny)) return forbidden(path);
+  return resolved;
 }
 
-std::vector<base::Result<fs::path>> PermissionAuthority::admit_paths(
+std::vector<base::Result<ResolvedPath>> PermissionAuthority::admit_paths(
     const std::vector<fs::path>& paths, PathAccess access,
     const BaseDirectoryResolver& directories) const {
   const ScopeLists* scope = global_scope("fs");
@@ -224,21 +150,18 @@ std::vector<base::Result<fs::path>> PermissionAuthority::admit_paths(
   const auto deny = scope ? path_patterns(scope->deny, directories) : std::vector<Glob>();
   auto admitted = resolve_paths(paths);
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    admitted[i] = judged(paths[i], std::move(admitted[i]), access, allow, deny);
+    if (!admitted[i] || !allows(admitted[i].value().path, access, allow, deny)) {
+      admitted[i] = forbidden(paths[i]);
+    }
   }
   return admitted;
 }
 
-base::Result<fs::path> PermissionAuthority::judged(const fs::path& path,
-                                                   base::Result<fs::path> resolved,
-                                                   PathAccess access,
-                                                   const std::vector<Glob>& allow,
-                                                   const std::vector<Glob>& deny) const {
-  const auto forbidden = [&path] { return base::fail("forbidden path: " + path.string()); };
-  if (!resolved || path_in(deny, resolved.value())) return forbidden();
-  const bool chosen = access == PathAccess::Read && user_chose(resolved.value());
-  if (!path_in(allow, resolved.value()) && !chosen) return forbidden();
-  return resolved;
+bool PermissionAuthority::allows(const fs::path& resolved, PathAccess access,
+                                 const std::vector<Glob>& allow,
+                                 const std::vector<Glob>& deny) const {
+  if (path_in(deny, resolved)) return false;
+  return path_in(allow, resolved) || (access == PathAccess::Read && user_chose(resolved));
 }
 
 base::Result<void> PermissionAuthority::admit_url(std::string_view url) const {
@@ -264,7 +187,7 @@ void PermissionAuthority::admit_for_reading(const std::vector<fs::path>& paths) 
   auto resolved = resolve_paths(paths);
   std::lock_guard lock(readable_->mutex);
   for (auto& path : resolved) {
-    if (path) readable_->paths.insert(std::move(path).value());
+    if (path) readable_->paths.insert(std::move(path).value().path.native());
   }
 }
 
@@ -275,7 +198,7 @@ const ScopeLists* PermissionAuthority::global_scope(std::string_view plugin) con
 
 bool PermissionAuthority::user_chose(const fs::path& resolved) const {
   std::lock_guard lock(readable_->mutex);
-  return readable_->paths.contains(resolved);
+  return readable_->paths.contains(resolved.native());
 }
 
 }  // namespace shell

@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "shell/core/glob.h"
+#include "shell/core/resolved_paths.h"
 
 namespace shell {
 
@@ -127,8 +128,9 @@ class PermissionAuthority {
   base::Result<std::filesystem::path> admit_path(const std::filesystem::path& path,
                                                  PathAccess access,
                                                  const BaseDirectoryResolver& directories) const;
-  // The same for each path in order, with the scope's patterns expanded once for all of them.
-  std::vector<base::Result<std::filesystem::path>> admit_paths(
+  // The same for each path in order, with the scope's patterns expanded once for all of them, and
+  // what each path names where resolving read that.
+  std::vector<base::Result<ResolvedPath>> admit_paths(
       const std::vector<std::filesystem::path>& paths, PathAccess access,
       const BaseDirectoryResolver& directories) const;
 
@@ -153,11 +155,9 @@ class PermissionAuthority {
   struct ReadablePaths;
 
   const ScopeLists* global_scope(std::string_view plugin) const;
-  // The resolved path admitted by the expanded scope patterns, or the refusal of `path`.
-  base::Result<std::filesystem::path> judged(const std::filesystem::path& path,
-                                             base::Result<std::filesystem::path> resolved,
-                                             PathAccess access, const std::vector<Glob>& allow,
-                                             const std::vector<Glob>& deny) const;
+  // Whether the expanded scope patterns, or the user's choice, admit the resolved path.
+  bool allows(const std::filesystem::path& resolved, PathAccess access,
+              const std::vector<Glob>& allow, const std::vector<Glob>& deny) const;
   bool user_chose(const std::filesystem::path& resolved) const;
 
   PermissionCatalogue catalogue_;

@@ -37,8 +37,9 @@ base::Result<std::vector<fs::path>> located(PluginCall& call,
 
 // The paths as the file-system scope admits them for that command: normalised and with their
 // links resolved, or why not.
-std::vector<base::Result<fs::path>> admitted(PluginCall& call, const std::vector<fs::path>& paths,
-                                             std::string_view command) {
+std::vector<base::Result<ResolvedPath>> admitted(PluginCall& call,
+                                                 const std::vector<fs::path>& paths,
+                                                 std::string_view command) {
   const Context& context = call.application.context();
   const auto& authority = context.permissions;
   return authority.admit_paths(paths, authority.fs_command_access(command),
@@ -51,7 +52,9 @@ base::Result<fs::path> admitted_path(PluginCall& call, std::string_view command)
   if (!text) return base::fail(std::move(text).error());
   auto paths = located(call, {text.value()});
   if (!paths) return base::fail(std::move(paths).error());
-  return std::move(admitted(call, paths.value(), command).front());
+  auto path = std::move(admitted(call, paths.value(), command).front());
+  if (!path) return base::fail(std::move(path).error());
+  return std::move(path).value().path;
 }
 
 std::string failure(std::string_view doing, const fs::path& path, platform::OsError error) {
@@ -86,13 +89,19 @@ void mkdir(PluginCall& call) {
 }
 
 // What the path names, links followed; or why it cannot be told.
-base::Result<platform::Metadata> metadata_of(base::Result<fs::path> path) {
-  if (!path) return base::fail(std::move(path).error());
-  auto metadata = platform::metadata(path.value());
+base::Result<platform::Metadata> metadata_of(const fs::path& path) {
+  auto metadata = platform::metadata(path);
   if (!metadata) {
-    return base::fail(failure("failed to read the metadata of", path.value(), metadata.error()));
+    return base::fail(failure("failed to read the metadata of", path, metadata.error()));
   }
   return std::move(metadata).value();
+}
+
+// The same, taken from the admission where it read them.
+base::Result<platform::Metadata> metadata_of(const base::Result<ResolvedPath>& path) {
+  if (!path) return base::fail(path.error());
+  if (path.value().metadata) return *path.value().metadata;
+  return metadata_of(path.value().path);
 }
 
 // {path, options} answers the path's information. {paths, options} answers a list, one entry
@@ -100,7 +109,9 @@ base::Result<platform::Metadata> metadata_of(base::Result<fs::path> path) {
 // thousands of files then needs a few short calls, not one per file.
 void stat(PluginCall& call) {
   if (!argument_value(call.arguments(), "paths")) {
-    auto metadata = metadata_of(admitted_path(call, "stat"));
+    auto path = admitted_path(call, "stat");
+    if (!path) return call.invocation.answer.reject_text(path.error());
+    auto metadata = metadata_of(path.value());
     if (!metadata) return call.invocation.answer.reject_text(metadata.error());
     const auto& found = metadata.value();
     return call.invocation.answer.resolve(
@@ -114,8 +125,8 @@ void stat(PluginCall& call) {
   auto paths = located(call, texts.value());
   if (!paths) return call.invocation.answer.reject_text(paths.error());
   auto answers = nlohmann::json::array();
-  for (auto& path : admitted(call, paths.value(), "stat")) {
-    auto metadata = metadata_of(std::move(path));
+  for (const auto& path : admitted(call, paths.value(), "stat")) {
+    auto metadata = metadata_of(path);
     answers.push_back(metadata ? nlohmann::json(metadata.value().size)
                                : nlohmann::json(std::move(metadata).error()));
   }

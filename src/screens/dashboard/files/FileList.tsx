@@ -1,5 +1,5 @@
 import { CirclePlus, X } from "lucide-react";
-import { memo, useMemo } from "react";
+import { memo } from "react";
 import { Button } from "../../../components/Button";
 import { VirtualList } from "../../../components/VirtualList";
 import { classNames } from "../../../lib/classNames";
@@ -21,14 +21,19 @@ interface FileListProps {
   onRemove: (path: string) => void;
 }
 
-/** Row keys: the path, numbered when a batch brought the same path twice. */
-function rowKeys(files: readonly SelectedFile[]): string[] {
-  const seen = new Map<string, number>();
-  return files.map(({ path }) => {
-    const count = seen.get(path) ?? 0;
-    seen.set(path, count + 1);
-    return count === 0 ? path : `${path}\u0000${count}`;
-  });
+/**
+ * A row is its entry: an entry keeps its number while the list around it changes, and a path
+ * that a batch brought twice is two rows. Numbered only when drawn, so a long list costs nothing.
+ */
+const rowNumbers = new WeakMap<SelectedFile, number>();
+let lastRowNumber = 0;
+function rowKey(file: SelectedFile): number {
+  let number = rowNumbers.get(file);
+  if (number === undefined) {
+    number = ++lastRowNumber;
+    rowNumbers.set(file, number);
+  }
+  return number;
 }
 
 /** One entry: its badge, its name cut to the room, its size and its remove button. */
@@ -59,7 +64,6 @@ export const FileList = memo(function FileList({
   onPick,
   onRemove,
 }: FileListProps) {
-  const keys = useMemo(() => rowKeys(files), [files]);
   return (
     <div className="flex min-h-0 flex-1 flex-col p-4">
       <div
@@ -78,7 +82,7 @@ export const FileList = memo(function FileList({
       <VirtualList
         count={files.length}
         rowHeight={ROW_HEIGHT_PX}
-        rowKey={(index) => keys[index]!}
+        rowKey={(index) => rowKey(files[index]!)}
         renderRow={(index) => <FileRow file={files[index]!} onRemove={onRemove} />}
         className="mt-3 min-h-0 flex-1 rounded-lg border bg-white"
         rowClassName={classNames(ROW_CLASSES, "border-b")}

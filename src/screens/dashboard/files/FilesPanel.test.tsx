@@ -193,6 +193,34 @@ describe("FilesPanel: adding files", () => {
     ]);
   });
 
+  it("sorts a batch out part by part: a part with no new media path makes no call", async () => {
+    const texts = Array.from({ length: STAT_BATCH_PATHS }, (_, i) => `/m/notes${i}.txt`);
+    const shell = fakeShell({ "/m/old.jpg": 1, "/m/a.jpg": 2, "/m/b.mp4": 3 });
+    await renderPanel();
+    await drop(shell, { paths: ["/m/old.jpg"] });
+    await drop(shell, { paths: [...texts, "/m/a.jpg", "/m/old.jpg", "/m/b.mp4"] });
+    expect(callsOf(shell, "plugin:fs|stat").map((call) => call.args.paths)).toEqual([
+      ["/m/old.jpg"],
+      ["/m/a.jpg", "/m/b.mp4"],
+    ]);
+    expect(rows()).toEqual(["old.jpg1.00 Bytes", "a.jpg2.00 Bytes", "b.mp43.00 Bytes"]);
+  });
+
+  it("lists a path that one batch brings twice as two rows, and removes both", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const shell = fakeShell({ "/m/a.jpg": 1, "/m/b.jpg": 2 });
+    await renderPanel();
+    await drop(shell, { paths: ["/m/a.jpg", "/m/b.jpg", "/m/a.jpg"] });
+    expect(rows()).toEqual(["a.jpg1.00 Bytes", "b.jpg2.00 Bytes", "a.jpg1.00 Bytes"]);
+    const [first] = within(screen.getByRole("list")).getAllByRole("button", { name: "Remove" });
+    fireEvent.click(first as HTMLElement);
+    expect(rows()).toEqual(["b.jpg2.00 Bytes"]);
+    expect(screen.getByText("1")).toBeTruthy();
+    // Rows keep apart: React warns of no two rows with one key.
+    expect(errors).not.toHaveBeenCalled();
+    errors.mockRestore();
+  });
+
   it("shows each name as on the disk, its hidden characters as marks, tooltip too", async () => {
     const paths = ["/m/invoice\u202Efdp.jpg", "/m/pho\u200Bto.jpg", "/m/שלום.jpg"];
     const shell = fakeShell(Object.fromEntries(paths.map((path) => [path, 1])));

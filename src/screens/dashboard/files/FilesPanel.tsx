@@ -7,11 +7,12 @@ import { openDialog, setupFilesCompression, type CompressionSettings } from "../
 import { Card, CardContent, CardHeader, CardTitle } from "../../../components/Card";
 import { usePopup } from "../../../components/PopupProvider";
 import { classNames } from "../../../lib/classNames";
+import { wait } from "../../shared/wait";
 import { DEFAULT_SETTINGS } from "./compressionOptions";
 import { FileDropZone } from "./FileDropZone";
 import { FileList } from "./FileList";
 import { prepareDefaultOutputFolder } from "./outputFolder";
-import { newMediaPaths, readSelectedFiles, type SelectedFile } from "./selectedFiles";
+import { newMediaPath, readSelectedFiles, type SelectedFile } from "./selectedFiles";
 import { SettingsCard } from "./SettingsCard";
 import { SupportedFormatsDialog } from "./SupportedFormatsDialog";
 import { useWindowFileDrop } from "./useWindowFileDrop";
@@ -44,7 +45,7 @@ export function FilesPanel() {
 
   /** Appends the new media files of a batch, de-duplicated against the list as it stands now. */
   async function addFiles(paths: string[]): Promise<void> {
-    const added = await readSelectedFiles(newMediaPaths(paths, listed.current));
+    const added = await readSelectedFiles(paths, newMediaPath(listed.current));
     if (added.length > 0) setFiles((current) => [...current, ...added]);
   }
 
@@ -96,6 +97,9 @@ export function FilesPanel() {
       },
     });
     try {
+      // The call of a long list is a long text to write and send: in a turn of its own, after
+      // the click's, so that neither holds the page for both.
+      await wait(0);
       await setupFilesCompression(outputFolder, paths, settings);
       const state: NavigationState = { type: "files" };
       navigate(Path.compressing, { state });

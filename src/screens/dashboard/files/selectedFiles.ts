@@ -13,12 +13,11 @@ function extensionOf(path: string): string {
   return path.slice(path.lastIndexOf(".") + 1).toLowerCase();
 }
 
+const mediaExtensions: ReadonlySet<string> = new Set([...imageExtensions, ...videoExtensions]);
+
 /** Only the path text counts: a folder named like a video passes. */
 export function isMediaPath(path: string): boolean {
-  const extension = extensionOf(path);
-  return (
-    extension !== "" && (imageExtensions.includes(extension) || videoExtensions.includes(extension))
-  );
+  return mediaExtensions.has(extensionOf(path));
 }
 
 /** The text after the last "/" or "\", or the whole path when that is empty. */
@@ -36,10 +35,10 @@ function selectedFile(path: string, size: number): SelectedFile {
   };
 }
 
-/** The media paths not yet in the list, compared as exact text. */
-export function newMediaPaths(paths: readonly string[], list: readonly SelectedFile[]): string[] {
+/** Keeps the media paths not yet in the list, compared as exact text. */
+export function newMediaPath(list: readonly SelectedFile[]): (path: string) => boolean {
   const listed = new Set(list.map((file) => file.path));
-  return paths.filter((path) => isMediaPath(path) && !listed.has(path));
+  return (path) => isMediaPath(path) && !listed.has(path);
 }
 
 /**
@@ -50,27 +49,38 @@ export const STAT_BATCH_PATHS = 2000;
 /** Calls on the way at once, so that the shell reads one batch while the page takes another. */
 export const STAT_CALLS_IN_FLIGHT = 2;
 
+/** A batch's entries in order; null where a path cannot be read. */
+async function readBatch(batch: readonly string[]): Promise<(SelectedFile | null)[]> {
+  try {
+    const sizes = await fileSizes(batch);
+    return batch.map((path, i) => {
+      const size = sizes[i];
+      // Not admitted or gone: the file is simply not listed.
+      return typeof size === "number" ? selectedFile(path, size) : null;
+    });
+  } catch {
+    return [];
+  }
+}
+
 /**
- * Reads the paths' file information in batches, a few calls on the way at a time, into entries
- * in the paths' order; a path that cannot be read is left out.
+ * Reads the file information of the paths that `wanted` keeps into entries in the paths' order,
+ * in batches, a few calls on the way at a time; a path that cannot be read is left out. Each
+ * batch is sorted out just before its call, so that no turn of the page goes through them all.
  */
-export async function readSelectedFiles(paths: readonly string[]): Promise<SelectedFile[]> {
+export async function readSelectedFiles(
+  paths: readonly string[],
+  wanted: (path: string) => boolean,
+): Promise<SelectedFile[]> {
   const batches: (SelectedFile | null)[][] = [];
   let next = 0;
   async function readOnward(): Promise<void> {
     while (next * STAT_BATCH_PATHS < paths.length) {
       const index = next++;
-      const batch = paths.slice(index * STAT_BATCH_PATHS, (index + 1) * STAT_BATCH_PATHS);
-      try {
-        const sizes = await fileSizes(batch);
-        batches[index] = batch.map((path, i) => {
-          const size = sizes[i];
-          // Not admitted or gone: the file is simply not listed.
-          return typeof size === "number" ? selectedFile(path, size) : null;
-        });
-      } catch {
-        batches[index] = [];
-      }
+      const batch = paths
+        .slice(index * STAT_BATCH_PATHS, (index + 1) * STAT_BATCH_PATHS)
+        .filter(wanted);
+      batches[index] = batch.length === 0 ? [] : await readBatch(batch);
     }
   }
   const readers = Math.min(STAT_CALLS_IN_FLIGHT, Math.ceil(paths.length / STAT_BATCH_PATHS));
