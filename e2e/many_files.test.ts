@@ -81,12 +81,19 @@ describe(`${COUNT} files dropped on the window`, () => {
     const lastRows = await rows();
     expect(lastRows).toEqual(paths.slice(COUNT - lastRows.length).map(rowText));
 
+    // Every count the screen shows while the job runs, however quick the job is.
+    await session.evaluate(`const [total] = args;
+      const count = new RegExp("(\\\\d+)/" + total);
+      window.__counts = new Set();
+      new MutationObserver(() => {
+        const shown = count.exec(document.body.textContent ?? "");
+        if (shown) window.__counts.add(shown[1]);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });`, COUNT);
     await clickText(session, window, "Compress All");
     const seen = await watchAnswers(app, (text) => text.startsWith("/results"));
     // The count moved on screen while the job ran.
-    const count = new RegExp(`(\\d+)/${COUNT}`);
-    const counts = new Set(seen.flatMap((text) => count.exec(text)?.[1] ?? []));
-    expect(counts.size, seen.join("\n")).toBeGreaterThan(1);
+    const counts = await session.evaluate<string[]>("return [...window.__counts]");
+    expect(counts.length, seen.join("\n")).toBeGreaterThan(1);
     await waitFor("the results", () => valueUnder(session, "Files Copied"), 10_000, () =>
       pageText(session),
     );

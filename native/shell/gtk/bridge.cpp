@@ -42,7 +42,7 @@ Settle settle_later(WebKitScriptMessageReply* reply) {
       outcome = Outcome::Reject;
       json = R"("the command answered with invalid JSON")";
     }
-    run_on_main(
+    run_on_main_soon(
         [reply, envelope = answer_envelope(outcome, json)] { return_on_main(reply, envelope); });
   };
 }

@@ -23,4 +23,9 @@ void run_on_main(std::function<void()> work) {
                   release);
 }
 
+void run_on_main_soon(std::function<void()> work) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(work)),
+                  release);
+}
+
 }  // namespace shell::gtk
