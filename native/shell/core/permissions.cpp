@@ -4,6 +4,7 @@
 #include <mutex>
 #include <regex>
 #include <unordered_set>
+#include <utility>
 
 namespace shell {
 
@@ -65,6 +66,13 @@ std::vector<Glob> path_patterns(const std::vector<ScopeEntry>& entries,
     }
   }
   return globs;
+}
+
+// The scope's allowed and denied path patterns, expanded; none without a scope.
+std::pair<std::vector<Glob>, std::vector<Glob>> expanded_patterns(
+    const ScopeLists* scope, const BaseDirectoryResolver& directories) {
+  if (!scope) return {};
+  return {path_patterns(scope->allow, directories), path_patterns(scope->deny, directories)};
 }
 
 bool path_in(const std::vector<Glob>& globs, const fs::path& resolved) {
@@ -134,9 +142,7 @@ PathAccess PermissionAuthority::fs_command_access(std::string_view command) cons
 
 base::Result<fs::path> PermissionAuthority::admit_path(
     const fs::path& path, PathAccess access, const BaseDirectoryResolver& directories) const {
-  const ScopeLists* scope = global_scope("fs");
-  const auto allow = scope ? path_patterns(scope->allow, directories) : std::vector<Glob>();
-  const auto deny = scope ? path_patterns(scope->deny, directories) : std::vector<Glob>();
+  const auto [allow, deny] = expanded_patterns(global_scope("fs"), directories);
   auto resolved = resolve_path(path);
   if (!resolved || !allows(resolved.value(), access, allow, deny)) return forbidden(path);
   return resolved;
@@ -145,9 +151,7 @@ base::Result<fs::path> PermissionAuthority::admit_path(
 std::vector<base::Result<ResolvedPath>> PermissionAuthority::admit_paths(
     const std::vector<fs::path>& paths, PathAccess access,
     const BaseDirectoryResolver& directories) const {
-  const ScopeLists* scope = global_scope("fs");
-  const auto allow = scope ? path_patterns(scope->allow, directories) : std::vector<Glob>();
-  const auto deny = scope ? path_patterns(scope->deny, directories) : std::vector<Glob>();
+  const auto [allow, deny] = expanded_patterns(global_scope("fs"), directories);
   auto admitted = resolve_paths(paths);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!admitted[i] || !allows(admitted[i].value().path, access, allow, deny)) {

@@ -1,5 +1,6 @@
 #include "shell/core/resolved_paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <string>
