@@ -29,6 +29,8 @@ FileKind kind_from_dirent_type(unsigned char type) {
   }
 }
 
+FolderIdentity identity_of(const struct stat& facts) { return {facts.st_dev, facts.st_ino}; }
+
 FileKind kind_from_mode(mode_t mode) {
   if (S_ISDIR(mode)) return FileKind::directory;
   if (S_ISREG(mode)) return FileKind::file;
@@ -37,6 +39,12 @@ FileKind kind_from_mode(mode_t mode) {
 }
 
 }  // namespace
+
+base::Result<FolderIdentity, OsError> folder_identity(const std::filesystem::path& folder) {
+  struct stat facts {};
+  if (::stat(folder.c_str(), &facts) != 0) return base::fail(last_os_error());
+  return identity_of(facts);
+}
 
 base::Result<DirectoryListing, OsError> DirectoryListing::open(
     const std::filesystem::path& folder) {
@@ -52,13 +60,14 @@ base::Result<DirectoryListing, OsError> DirectoryListing::open_with(
     const std::filesystem::path& folder, int flags) {
   const int fd = ::open(folder.c_str(), flags);
   if (fd < 0) return base::fail(last_os_error());
-  DIR* stream = ::fdopendir(fd);
+  struct stat facts {};
+  DIR* stream = ::fstat(fd, &facts) == 0 ? ::fdopendir(fd) : nullptr;
   if (stream == nullptr) {
     const OsError error = last_os_error();
     ::close(fd);
     return base::fail(error);
   }
-  return DirectoryListing(folder.native(), flags, stream);
+  return DirectoryListing(folder.native(), flags, stream, identity_of(facts));
 }
 
 DirectoryListing::DirectoryListing(DirectoryListing&& other) noexcept
@@ -67,8 +76,7 @@ DirectoryListing::DirectoryListing(DirectoryListing&& other) noexcept
       stream_(std::exchange(other.stream_, nullptr)),
       paused_fd_(std::exchange(other.paused_fd_, -1)),
       paused_(other.paused_),
-      device_(other.device_),
-      inode_(other.inode_),
+      identity_(other.identity_),
       unread_(std::move(other.unread_)),
       next_unread_(other.next_unread_),
       unread_error_(std::move(other.unread_error_)) {}
@@ -81,8 +89,7 @@ DirectoryListing& DirectoryListing::operator=(DirectoryListing&& other) noexcept
     stream_ = std::exchange(other.stream_, nullptr);
     paused_fd_ = std::exchange(other.paused_fd_, -1);
     paused_ = other.paused_;
-    device_ = other.device_;
-    inode_ = other.inode_;
+    identity_ = other.identity_;
     unread_ = std::move(other.unread_);
     next_unread_ = other.next_unread_;
     unread_error_ = std::move(other.unread_error_);
@@ -115,13 +122,6 @@ void DirectoryListing::pause() {
     return;
   }
   paused_ = true;
-  struct stat facts {};
-  if (::fstat(::dirfd(stream_), &facts) == 0) {
-    device_ = facts.st_dev;
-    inode_ = facts.st_ino;
-  } else {
-    unread_error_ = last_os_error();
-  }
   while (!unread_error_) {
     errno = 0;
     const dirent* raw = ::readdir(stream_);
@@ -164,20 +164,17 @@ base::Result<std::optional<DirectoryListing::Unread>, OsError> DirectoryListing:
   return std::optional(std::move(unread_[next_unread_++]));
 }
 
-// True when the folder is still there as the one listed; false when it is gone or replaced.
+// True when the folder is still there as the one listed; false when another has taken its place.
 base::Result<bool, OsError> DirectoryListing::reopen() {
   const int fd = ::open(folder_.c_str(), flags_);
-  if (fd < 0) {
-    if (errno == ENOENT) return false;
-    return base::fail(last_os_error());
-  }
+  if (fd < 0) return base::fail(last_os_error());
   struct stat facts {};
   if (::fstat(fd, &facts) != 0) {
     const OsError error = last_os_error();
     ::close(fd);
     return base::fail(error);
   }
-  if (facts.st_dev != device_ || facts.st_ino != inode_) {
+  if (identity_of(facts) != identity_) {
     ::close(fd);
     return false;
   }

@@ -23,6 +23,17 @@ struct DirectoryEntry {
   std::uint64_t size = 0;  // for files and other non-directories that are not links; 0 otherwise
 };
 
+// What tells one folder from another while both exist: its device and inode.
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+// The identity of the folder at the path now, links followed.
+base::Result<FolderIdentity, OsError> folder_identity(const std::filesystem::path& folder);
+
 // The open listing of one folder. Entries come in the order the file system returns them,
 // without "." and "..", and without those removed before they could be looked at. The kind is taken
 // from the listing itself; the size of anything but a folder or a link, and the kind where the
@@ -41,13 +52,16 @@ class DirectoryListing {
   DirectoryListing& operator=(const DirectoryListing&) = delete;
   ~DirectoryListing();
 
+  // The folder that was opened.
+  const FolderIdentity& identity() const { return identity_; }
+
   // The next entry, nothing once the listing is exhausted, or the error met for this entry.
   base::Result<std::optional<DirectoryEntry>, OsError> next();
 
   // Reads the rest of the listing and closes its descriptor, so that a walk that pauses a folder
   // before entering a sub-folder holds one descriptor whatever its depth. next() goes on with
-  // the names read, looking at each in the folder opened again; nothing is left when the folder
-  // is gone by then or another folder has taken its place.
+  // the names read, looking at each in the folder opened again: it fails with ENOENT when the
+  // folder is gone by then, and nothing is left when another folder has taken its place.
   void pause();
 
  private:
@@ -57,8 +71,8 @@ class DirectoryListing {
     unsigned char type;
   };
 
-  DirectoryListing(std::string folder, int flags, DIR* stream)
-      : folder_(std::move(folder)), flags_(flags), stream_(stream) {}
+  DirectoryListing(std::string folder, int flags, DIR* stream, FolderIdentity identity)
+      : folder_(std::move(folder)), flags_(flags), stream_(stream), identity_(identity) {}
   static base::Result<DirectoryListing, OsError> open_with(const std::filesystem::path& folder,
                                                            int flags);
   base::Result<std::optional<Unread>, OsError> next_name();
@@ -72,8 +86,7 @@ class DirectoryListing {
   DIR* stream_ = nullptr;
   int paused_fd_ = -1;  // the folder opened again after a pause, for looking at the names
   bool paused_ = false;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  FolderIdentity identity_;
   std::vector<Unread> unread_;
   std::size_t next_unread_ = 0;
   std::optional<OsError> unread_error_;  // met while reading ahead; comes after the names read

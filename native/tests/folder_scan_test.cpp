@@ -1,6 +1,7 @@
 #include "commands/folder_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <filesystem>
 #include <functional>
@@ -8,9 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "commands/job_state.h"
+#include "commands/json_writer.h"
 #include "commands/media_classification.h"
 #include "media_tree.h"
 #include "platform/path_text.h"
@@ -263,12 +266,19 @@ TEST(FolderScan, ASubFolderSwappedAfterItsParentWasListedIsPassedOverWithALine) 
   struct Case {
     std::string name;
     std::function<void(const fs::path& folder, const fs::path& elsewhere)> swap;
+    std::string error;  // of the swapped folder's line
   };
+  const std::string NOT_A_FOLDER = "Not a directory (os error 20)";
   const Case cases[] = {
-      {"for a file", [](const fs::path& folder, const fs::path&) { make_file(folder, 1); }},
-      {"for a link", [](const fs::path& folder, const fs::path& elsewhere) {
+      {"for a file", [](const fs::path& folder, const fs::path&) { make_file(folder, 1); },
+       NOT_A_FOLDER},
+      {"for a link",
+       [](const fs::path& folder, const fs::path& elsewhere) {
          fs::create_directory_symlink(elsewhere, folder);
-       }}};
+       },
+       NOT_A_FOLDER},
+      {"for nothing", [](const fs::path&, const fs::path&) {},
+       "No such file or directory (os error 2)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TemporaryFolder folder;
@@ -295,8 +305,102 @@ TEST(FolderScan, ASubFolderSwappedAfterItsParentWasListedIsPassedOverWithALine) 
     EXPECT_EQ(window->events().size(), 1u);
     ASSERT_TRUE(stored_job().has_value());
     EXPECT_EQ(stored_job()->files.size(), 1u);
-    EXPECT_EQ(errors,
-              "Passed over the folder " + swapped.native() + ": Not a directory (os error 20)\n");
+    EXPECT_EQ(errors, "Passed over the folder " + swapped.native() + ": " + c.error + "\n");
+  }
+}
+
+// What happens to the scanned folder once the scan has met its first file.
+struct RootChange {
+  std::string name;
+  std::function<void(const fs::path& root)> change;
+  bool stop = false;  // the scan is stopped at the same time
+};
+
+// Scans a tree made under `root` that changes as the case says: the scan fails, stores nothing
+// and writes no line for the folders that went with the root.
+void expect_the_scan_to_fail(const fs::path& root, const RootChange& c) {
+  SCOPED_TRACE(c.name);
+  for (const char* name : {"a.png", "d/b.png", "d/deeper/c.png", "e/f.png", "g.png"}) {
+    make_file(root / name, 300000);
+  }
+  auto window = std::make_shared<HookedWindow>();
+  bool changed = false;
+  window->after_emit = [&](const std::string&) {
+    if (std::exchange(changed, true)) return;
+    c.change(root);
+    if (c.stop) commands::request_stop(commands::scan_cancel_requested);
+  };
+  commands::pending_job().replace(EARLIER_JOB);
+
+  testing::internal::CaptureStderr();
+  auto scan = commands::scan_folder_job(window, root.string());
+  const std::string errors = testing::internal::GetCapturedStderr();
+  commands::clear_stop_request(commands::scan_cancel_requested);
+  ASSERT_FALSE(scan.ok()) << "answered " << commands::scan_summary_to_json(scan.value());
+  EXPECT_EQ(scan.error(), "Cannot scan \"" + root.native() +
+                              "\": the folder was removed, replaced or unmounted meanwhile");
+  EXPECT_EQ(stored_job(), EARLIER_JOB);
+  EXPECT_EQ(errors, "");
+}
+
+TEST(ScanRoot, AScannedFolderRemovedOrReplacedDuringTheScanFailsIt) {
+  const auto replace = [](const fs::path& root) {
+    fs::rename(root, root.parent_path() / "old");
+    for (const char* name : {"a.png", "d/b.png", "e/f.png"}) make_file(root / name, 300000);
+  };
+  const RootChange cases[] = {
+      {"removed", [](const fs::path& root) { fs::remove_all(root); }},
+      {"replaced by another folder of the same name", replace},
+      {"replaced by a link to another folder",
+       [](const fs::path& root) {
+         fs::rename(root, root.parent_path() / "old");
+         fs::create_directories(root.parent_path() / "other" / "d");
+         fs::create_directory_symlink(root.parent_path() / "other", root);
+       }},
+      {"replaced, and the scan stopped", replace, true},
+  };
+  for (const auto& c : cases) {
+    TemporaryFolder folder;
+    expect_the_scan_to_fail(folder.path() / "Trip", c);
+  }
+}
+
+// A file system mounted for one test, detached at its end if it is still there.
+class TestMount {
+ public:
+  explicit TestMount(fs::path at) : at_(std::move(at)) {
+    fs::create_directories(at_);
+    mounted_ = ::mount("pelquin-test", at_.c_str(), "tmpfs", 0, "size=16m") == 0;
+  }
+  TestMount(const TestMount&) = delete;
+  TestMount& operator=(const TestMount&) = delete;
+  ~TestMount() { detach(); }
+
+  bool mounted() const { return mounted_; }
+
+  // As a card pulled out: the mount goes at once, open folders stay readable.
+  void detach() {
+    if (std::exchange(mounted_, false)) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+TEST(ScanRoot, AScannedFolderWhoseMountGoesDuringTheScanFailsIt) {
+  struct Case {
+    std::string name;
+    std::string below;  // the scanned folder, under the mount point
+  };
+  const Case cases[] = {{"the mount point itself", ""}, {"a folder on the mount", "DCIM"}};
+  for (const auto& c : cases) {
+    TemporaryFolder folder;
+    TestMount card(folder.path() / "card");
+    if (!card.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const fs::path root =
+        c.below.empty() ? folder.path() / "card" : folder.path() / "card" / c.below;
+    expect_the_scan_to_fail(root, {c.name, [&](const fs::path&) { card.detach(); }});
   }
 }
 

@@ -346,4 +346,14 @@ TEST(DirectoryListingPause, NamesReadAheadAreLookedAtInTheirTurn) {
     for (int n = 1; n <= 5; ++n) make_file(in / (std::to_string(n) + ".txt"), 7);
   });
   EXPECT_TRUE(rest.empty());
+
+  // The folder gone: the names left fail as opening it would.
+  auto listing = platform::DirectoryListing::open(in);
+  ASSERT_TRUE(listing.ok());
+  ASSERT_TRUE(listing.value().next().ok());
+  listing.value().pause();
+  fs::remove_all(in);
+  auto next = listing.value().next();
+  ASSERT_FALSE(next.ok());
+  EXPECT_EQ(next.error().code, ENOENT);
 }

@@ -257,7 +257,7 @@ TEST(VanishingTree, WalksSucceedWhileFilesAndFoldersAreRemovedUnderThem) {
                                           root.native());
     walking = false;
     remover.join();
-    EXPECT_TRUE(size.ok()) << platform::display_text(size.error());
+    EXPECT_TRUE(size.ok());
     EXPECT_TRUE(scan.ok()) << scan.error();
     fs::remove_all(root);
   }

@@ -77,37 +77,49 @@ std::string claim_output_path(std::string mirrored, OutputClaims& claims) {
   return claimed ? std::move(claimed).value() : mirrored;
 }
 
-// A sub-folder removed since its parent was listed is passed over like a vanished file.
-bool vanished(const platform::OsError& error) { return error.code == ENOENT; }
-
 void report_passed_over(const std::string& folder, const platform::OsError& error) {
   std::cerr << ("Passed over the folder " + platform::path_text(folder) + ": " +
                 platform::display_text(error) + "\n")
             << std::flush;
 }
 
-template <typename Visit, typename Over>
-base::Result<void, platform::OsError> walk_listing(platform::DirectoryListing& listing,
-                                                   const std::string& folder, Visit& visit,
-                                                   Over& over);
+// The folder a walk started on, as the walk opened it.
+struct WalkRoot {
+  const std::string& path;
+  platform::FolderIdentity identity;
+};
 
-template <typename Visit, typename Over>
-base::Result<void, platform::OsError> walk_sub_folder(const std::string& folder, Visit& visit,
-                                                      Over& over) {
-  auto listing = platform::DirectoryListing::open_sub_folder(folder);
-  if (!listing) return base::fail(listing.error());
-  return walk_listing(listing.value(), folder, visit, over);
+// Fails when the path no longer leads to the folder the walk opened: gone, unmounted, or another
+// folder in its place. Any other error reaching it is the folder's own.
+base::Result<void, WalkError> check_root(const WalkRoot& root) {
+  auto now = platform::folder_identity(root.path);
+  if (!now && now.error().code != ENOENT) return base::fail(WalkError{now.error()});
+  if (!now || now.value() != root.identity) return base::fail(WalkError{});
+  return {};
 }
 
 template <typename Visit, typename Over>
-base::Result<void, platform::OsError> walk_listing(platform::DirectoryListing& listing,
-                                                   const std::string& folder, Visit& visit,
-                                                   Over& over) {
+base::Result<void, WalkError> walk_listing(platform::DirectoryListing& listing,
+                                           const std::string& folder, const WalkRoot& root,
+                                           Visit& visit, Over& over);
+
+template <typename Visit, typename Over>
+base::Result<void, WalkError> walk_sub_folder(const std::string& folder, const WalkRoot& root,
+                                              Visit& visit, Over& over) {
+  auto listing = platform::DirectoryListing::open_sub_folder(folder);
+  if (!listing) return base::fail(WalkError{listing.error()});
+  return walk_listing(listing.value(), folder, root, visit, over);
+}
+
+template <typename Visit, typename Over>
+base::Result<void, WalkError> walk_listing(platform::DirectoryListing& listing,
+                                           const std::string& folder, const WalkRoot& root,
+                                           Visit& visit, Over& over) {
   for (;;) {
     auto next = listing.next();
     if (next && !next.value()) return {};
     if (over()) return {};
-    if (!next) return base::fail(next.error());
+    if (!next) return base::fail(WalkError{next.error()});
     const platform::DirectoryEntry& entry = *next.value();
     if (entry.kind == platform::FileKind::link) continue;
     if (entry.kind != platform::FileKind::directory) {
@@ -117,21 +129,39 @@ base::Result<void, platform::OsError> walk_listing(platform::DirectoryListing& l
     // One listing open at a time, whatever the depth.
     listing.pause();
     const std::string path = entry_path(folder, entry.name);
-    // A sub-folder's errors end only its branch: what was met before them stands.
-    auto sub = walk_sub_folder(path, visit, over);
-    if (!sub && !vanished(sub.error())) report_passed_over(path, sub.error());
+    auto sub = walk_sub_folder(path, root, visit, over);
+    if (sub) continue;
+    if (!sub.error().os) return sub;
+    // A sub-folder's errors end only its branch, unless they come from the root having gone.
+    if (auto checked = check_root(root); !checked) return checked;
+    report_passed_over(path, *sub.error().os);
   }
 }
 
 // Walks the folder depth first, in listing order, and hands every entry that is neither a folder
 // nor a link to visit(its folder, entry) until over() says so. Links are never followed below the
-// folder itself. A sub-folder that cannot be read is passed over with a line on standard error,
-// one removed meanwhile silently; only the folder's own errors are returned.
+// folder itself. A sub-folder that cannot be read, or is gone by the time it is opened, is passed
+// over with a line on standard error; only the folder's own errors are returned, and the folder
+// no longer being the one the walk started on.
 template <typename Visit, typename Over>
-base::Result<void, platform::OsError> walk_tree(const std::string& folder, Visit visit, Over over) {
+base::Result<void, WalkError> walk_tree(const std::string& folder, Visit visit, Over over) {
   auto listing = platform::DirectoryListing::open(folder);
-  if (!listing) return base::fail(listing.error());
-  return walk_listing(listing.value(), folder, visit, over);
+  if (!listing) return base::fail(WalkError{listing.error()});
+  const WalkRoot root{folder, listing.value().identity()};
+  auto walked = walk_listing(listing.value(), folder, root, visit, over);
+  if (!walked && !walked.error().os) return walked;
+  // What was met counts only while the folder is still there: a listing goes on in a folder
+  // unmounted meanwhile, and its errors may come from its going.
+  if (auto checked = check_root(root); !checked) return checked;
+  return walked;
+}
+
+// The display text of the system's error, or a sentence for the folder that went away.
+std::string walk_error_text(const WalkError& error, const std::string& folder_path,
+                            std::string_view walk) {
+  if (error.os) return platform::display_text(*error.os);
+  return "Cannot " + std::string(walk) + " \"" + folder_path +
+         "\": the folder was removed, replaced or unmounted meanwhile";
 }
 
 void count(ScanSummary& summary, const MediaClass& media, std::uint64_t size) {
@@ -161,7 +191,7 @@ void emit_progress(const shell::WindowHandle& window, const std::string& path) {
 // Walks the folder for the scan: reports every file met and appends one JobFile per image or
 // video to `files`, answering the counts of the whole walk. Ends early, with the counts so far,
 // once the scan's turn is over.
-base::Result<ScanSummary, platform::OsError> scan_directory(
+base::Result<ScanSummary, WalkError> scan_directory(
     const std::string& folder, const shell::WindowHandle& window, std::vector<JobFile>& files,
     std::string_view root_text, std::string_view output_root_text, const ScanTurn& turn) {
   ScanSummary summary;
@@ -208,7 +238,7 @@ base::Result<ScanSummary> scan_folder_job(const shell::WindowHandle& window,
 
   std::vector<JobFile> files;
   auto summary = scan_directory(root_text, window, files, root_text, output_folder.value(), turn);
-  if (!summary) return base::fail(platform::display_text(summary.error()));
+  if (!summary) return base::fail(walk_error_text(summary.error(), folder_path, "scan"));
   pending_job().with_lock([&](std::optional<PendingJob>& job) {
     // Under the lock: a scan overtaken meanwhile never replaces a newer one's job.
     if (!turn.over()) {
@@ -232,11 +262,11 @@ std::string mirror_output_path(std::string_view path_text, std::string_view root
 
 base::Result<std::uint64_t> folder_size_job(const std::string& folder_path) {
   auto size = directory_size(folder_path);
-  if (!size) return base::fail(platform::display_text(size.error()));
+  if (!size) return base::fail(walk_error_text(size.error(), folder_path, "measure"));
   return size.value();
 }
 
-base::Result<std::uint64_t, platform::OsError> directory_size(const std::filesystem::path& folder) {
+base::Result<std::uint64_t, WalkError> directory_size(const std::filesystem::path& folder) {
   std::uint64_t total = 0;
   auto walked = walk_tree(
       folder.native(),

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,20 @@ class ScanTurn {
   std::uint64_t number_;
 };
 
+// Why a folder walk answered no result: the system's error for the folder itself, or, with no
+// error, the folder at the walked path is no longer the one the walk started on (removed,
+// unmounted or another in its place meanwhile).
+struct WalkError {
+  std::optional<platform::OsError> os;
+};
+
 // The body of scan_folder: walks the folder, emits "folder-scan:progress" with the text of every
 // file met, and stores the images and videos found as the pending job, with mirrored output
 // paths in a new folder beside the scanned one. Only the newest scan stores its job: one that
 // was stopped or superseded answers its partial counts and stores nothing; a failed one answers
-// the error's display text and stores nothing. A sub-folder that cannot be read is passed over
-// with a line on standard error.
+// the error's display text and stores nothing. A sub-folder that cannot be read, or is gone by the
+// time it is opened, is passed over with a line on standard error; the scanned folder gone or
+// replaced fails the scan.
 base::Result<ScanSummary> scan_folder_job(const shell::WindowHandle& window,
                                           const std::string& folder_path);
 
@@ -49,6 +58,6 @@ base::Result<std::uint64_t> folder_size_job(const std::string& folder_path);
 
 // The sizes of every file under the folder, links passed over, and sub-folders that cannot be
 // read too (with a line on standard error). Only the folder's own errors are returned.
-base::Result<std::uint64_t, platform::OsError> directory_size(const std::filesystem::path& folder);
+base::Result<std::uint64_t, WalkError> directory_size(const std::filesystem::path& folder);
 
 }  // namespace commands
