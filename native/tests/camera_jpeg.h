@@ -15,9 +15,11 @@ namespace testing_support {
 enum class JpegCoding { baseline, progressive, cmyk };
 
 // A JPEG of noise, written by libjpeg as cameras and phones do, with an APP1 segment's data (EXIF)
-// when `app1` is not empty. Noise compresses poorly, so that a re-encoding is smaller.
+// when `app1` is not empty and an ICC profile in APP2 segments when `profile` is not. Noise
+// compresses poorly, so that a re-encoding is smaller.
 inline std::string camera_jpeg(int width, int height, JpegCoding coding = JpegCoding::baseline,
-                               const std::string& app1 = {}, int quality = 98) {
+                               const std::string& app1 = {}, int quality = 98,
+                               const std::string& profile = {}) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -38,6 +40,10 @@ inline std::string camera_jpeg(int width, int height, JpegCoding coding = JpegCo
     jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),
                       static_cast<unsigned>(app1.size()));
   }
+  if (!profile.empty()) {
+    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(profile.data()),
+                           static_cast<unsigned>(profile.size()));
+  }
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width * info.input_components));
   std::uint32_t seed = 12345;
   while (info.next_scanline < info.image_height) {
@@ -53,6 +59,32 @@ inline std::string camera_jpeg(int width, int height, JpegCoding coding = JpegCo
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return bytes;
+}
+
+// What a JPEG's decoder sees of its colour: the number of components and the ICC profile (empty
+// when there is none).
+struct JpegColour {
+  int components = 0;
+  std::string profile;
+};
+
+inline JpegColour jpeg_colour(const std::string& jpeg) {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+  jpeg_save_markers(&info, JPEG_APP0 + 2, 0xffff);
+  jpeg_read_header(&info, TRUE);
+  JpegColour colour{info.num_components, {}};
+  JOCTET* profile = nullptr;
+  unsigned size = 0;
+  if (jpeg_read_icc_profile(&info, &profile, &size)) {
+    colour.profile.assign(reinterpret_cast<const char*>(profile), size);
+    std::free(profile);
+  }
+  jpeg_destroy_decompress(&info);
+  return colour;
 }
 
 inline void put16(std::string& to, std::uint16_t value) {

@@ -18,6 +18,7 @@
 #include "command_calls.h"
 #include "commands/job_state.h"
 #include "commands/tool_arguments.h"
+#include "icc_profile.h"
 #include "platform/open_files.h"
 #include "platform/process.h"
 #include "tool_test_support.h"
@@ -645,6 +646,53 @@ TEST_F(RealEncoderTest, TransparentPixelsComeOutWhiteAndOpaqueOnesKeepTheirColou
       EXPECT_TRUE(is_near(pixel(output, 150, 280), WHITE));
       EXPECT_TRUE(is_near(pixel(output, 100, 150), RED));
     }
+  }
+}
+
+// Sources as editors, phones and scanners save them, each with its ICC profile: the colour JPEG
+// that the encoder writes keeps an RGB profile and carries no other.
+TEST_F(RealEncoderTest, AColourProfileStaysOnlyWhereItFitsTheColourOutput) {
+  using testing_support::camera_jpeg;
+  using testing_support::icc_profile;
+  using testing_support::JpegCoding;
+  using testing_support::with_png_profile;
+  const std::string press = icc_profile("CMYK", "prtr", 300000);
+  const std::string grey = icc_profile("GRAY", "mntr");
+  const std::string display_p3 = icc_profile("RGB ", "mntr");
+  const std::string adobe_rgb = icc_profile("RGB ", "mntr", 300);
+  const auto noise = [&](const std::string& format) {
+    const auto made = folder_.path() / (format + ".png");
+    make_media({"-f", "lavfi", "-i",
+                "testsrc2=s=320x240:d=0.1,noise=alls=60:allf=u,format=" + format, "-frames:v", "1",
+                made.native()});
+    return read_text(made);
+  };
+  struct Case {
+    std::string name, bytes, profile;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"press.jpg", camera_jpeg(320, 240, JpegCoding::cmyk, {}, 98, press), press, false},
+      {"scan.png", with_png_profile(noise("gray"), grey), grey, false},
+      {"phone.jpg", camera_jpeg(320, 240, JpegCoding::baseline, {}, 98, display_p3), display_p3,
+       true},
+      {"export.png", with_png_profile(noise("rgb24"), adobe_rgb), adobe_rgb, true},
+  };
+  use_settings("good", "original", "fast");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto input = folder_.path() / c.name;
+    std::ofstream(input, std::ios::binary) << c.bytes;
+    const auto output = out() / (input.stem().native() + ".jpg");
+    auto result =
+        commands::compress_image(window_, open_source(input), target(out(), output), stop_);
+    ASSERT_TRUE(result) << failure_text(result);
+    ASSERT_EQ(result.value().copied_bytes, std::nullopt);
+    const auto colour = testing_support::jpeg_colour(read_text(output));
+    EXPECT_EQ(colour.components, 3);
+    EXPECT_EQ(colour.profile.size(), c.kept ? c.profile.size() : 0u);
+    EXPECT_TRUE(colour.profile == (c.kept ? c.profile : "")) << "the source's own profile";
+    EXPECT_EQ(dimensions(output), std::pair(320, 240));
   }
 }
 

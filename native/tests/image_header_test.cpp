@@ -8,15 +8,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "icc_profile.h"
 #include "platform/open_files.h"
 #include "tool_test_support.h"
 
 namespace {
 
+using testing_support::icc_profile;
 using testing_support::make_media;
 using testing_support::TemporaryFolder;
+using testing_support::with_png_profile;
 
 // As a step looks: on the file opened for reading, without waiting on a FIFO.
 bool alpha_of(const std::filesystem::path& path) {
@@ -48,9 +52,17 @@ std::string png(unsigned colour_type) {
   return PNG_SIGNATURE + chunk("IHDR", header);
 }
 
+std::string riff_chunk(const std::string& type, const std::string& data) {
+  return type + le32(static_cast<std::uint32_t>(data.size())) + data +
+         std::string(data.size() % 2, '\0');
+}
+
+std::string webp_of(const std::string& chunks) {
+  return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WEBP" + chunks;
+}
+
 std::string webp(const std::string& first_chunk, const std::string& data) {
-  std::string body = "WEBP" + first_chunk + le32(static_cast<std::uint32_t>(data.size())) + data;
-  return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+  return webp_of(riff_chunk(first_chunk, data));
 }
 
 // The VP8L header of a 2x2 image: the signature byte, then width-1 and height-1 in 14 bits each,
@@ -211,6 +223,81 @@ TEST(ImageAlpha, AFileThatCannotBeReadHasNoAlpha) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(alpha_of(fifo));
   EXPECT_FALSE(commands::has_alpha_channel(-1));
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<std::string> profile_space_of(const TemporaryFolder& folder,
+                                            const std::string& bytes) {
+  const auto path = folder.path() / "image";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  auto opened = platform::open_for_reading(path);
+  EXPECT_TRUE(opened.ok());
+  return commands::colour_profile_space(opened.value().fd());
+}
+
+std::string jpeg_segment(unsigned char type, const std::string& data) {
+  const auto length = static_cast<std::uint16_t>(data.size() + 2);
+  return std::string{'\xff', static_cast<char>(type), static_cast<char>(length >> 8),
+                     static_cast<char>(length)} +
+         data;
+}
+
+// One APP2 chunk of a JPEG's profile: the name, the chunk's number from 1 and the count.
+std::string icc_chunk(int number, int count, const std::string& part) {
+  return jpeg_segment(0xe2, std::string("ICC_PROFILE\0", 12) + static_cast<char>(number) +
+                                static_cast<char>(count) + part);
+}
+
+TEST(ImageProfile, TheProfileHeaderTellsItsColourSpace) {
+  const std::string press = icc_profile("CMYK", "prtr", 70000);
+  const std::string grey = icc_profile("GRAY", "mntr");
+  const std::string rgb = icc_profile("RGB ", "mntr");
+  const std::string soi = "\xff\xd8";
+  const std::string jfif = jpeg_segment(0xe0, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+  const std::string exif = jpeg_segment(0xe1, std::string("Exif\0\0", 6) + std::string(30, 'x'));
+  const std::string sos = jpeg_segment(0xda, std::string(10, '\0')) + "\x12\x34\xff\xd9";
+  const std::string first = icc_chunk(1, 2, press.substr(0, 60000));
+  const std::string second = icc_chunk(2, 2, press.substr(60000));
+  const std::string idat = chunk("IDAT", "xx");
+  const std::string iend = chunk("IEND", "");
+  const std::string bad_stream = chunk("iCCP", std::string("ICC Profile\0\0", 13) + "no zlib");
+  const std::string vp8x_chunk = riff_chunk("VP8X", vp8x(0x20));
+  const std::string vp8 = riff_chunk("VP8 ", "\x9d\x01\x2a" + std::string(7, '\0'));
+  struct Case {
+    std::string what, bytes;
+    std::optional<std::string> space;
+  };
+  const Case cases[] = {
+      {"JPEG with a press profile in two chunks", soi + jfif + exif + first + second + sos, "CMYK"},
+      {"JPEG with its profile chunks out of order", soi + second + jfif + first + sos, "CMYK"},
+      {"JPEG with an RGB profile after fill bytes", soi + "\xff\xff" + icc_chunk(1, 1, rgb) + sos,
+       "RGB "},
+      {"JPEG holding only a later chunk", soi + jfif + second + sos, ""},
+      {"JPEG with a profile after the picture data", soi + jfif + sos + first, std::nullopt},
+      {"JPEG without a profile", soi + jfif + exif + sos, std::nullopt},
+      {"JPEG cut inside its profile chunk", soi + jfif + first.substr(0, 20), std::nullopt},
+      {"PNG with a grey profile", with_png_profile(png(0) + idat + iend, grey), "GRAY"},
+      {"PNG with an RGB profile after text",
+       png(2) + chunk("tEXt", "a\0b") + with_png_profile(png(2), rgb).substr(33) + idat, "RGB "},
+      {"PNG whose profile is no zlib stream", png(0) + bad_stream + idat, ""},
+      {"PNG whose profile chunk has no name's end", png(0) + chunk("iCCP", "ICC"), ""},
+      {"PNG with a profile after the image data",
+       png(0) + idat + with_png_profile(png(0), grey).substr(33), std::nullopt},
+      {"PNG without a profile", png(2) + idat + iend, std::nullopt},
+      {"WebP with an RGB profile after its VP8X",
+       webp_of(vp8x_chunk + riff_chunk("ICCP", rgb) + vp8), "RGB "},
+      {"WebP with a grey profile after its image",
+       webp_of(vp8x_chunk + vp8 + riff_chunk("ICCP", grey)), "GRAY"},
+      {"WebP whose profile is cut short", webp_of(vp8x_chunk + "ICCP" + le32(300) + "abc"), ""},
+      {"WebP without a profile", webp_of(vp8x_chunk + vp8), std::nullopt},
+      {"garbage", std::string(64, '\x10'), std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  TemporaryFolder folder;
+  for (const auto& c : cases) EXPECT_EQ(profile_space_of(folder, c.bytes), c.space) << c.what;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "commands/compression_steps.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,6 +28,15 @@ constexpr std::string_view EVEN_CROP_FILTER = "crop=trunc(iw/2)*2:trunc(ih/2)*2:
 constexpr std::string_view WHITE_BACKGROUND_FILTER =
     "split[bg][fg];[bg]format=yuva444p,drawbox=c=white:replace=1:t=fill[bg];"
     "[bg][fg]overlay=format=yuv444";
+
+// Takes the colour profile off the frame, where the decoder put the source's.
+constexpr std::string_view PROFILE_DROP_FILTER = "sidedata=mode=delete:type=ICC_PROFILE";
+
+// The encoder writes colour JPEGs, of grey sources too, and writes the frame's profile into them
+// whatever its colour model: only an RGB profile describes their colours.
+bool profile_fits_output(const std::optional<std::string>& space) {
+  return !space || *space == "RGB ";
+}
 
 std::string image_quality(const std::string& quality) {
   if (quality == "best") return "4";
@@ -61,8 +72,9 @@ std::string then(std::string filter, std::string_view next) {
 // What the encoder must know of the source beyond the settings.
 struct Source {
   const platform::OpenFile& file;
-  bool has_alpha = false;    // images only
-  bool is_animated = false;  // images only
+  bool has_alpha = false;      // images only
+  bool is_animated = false;    // images only
+  bool drops_profile = false;  // images only
 };
 
 // The reduced filter always gives even dimensions; the original size needs them checked.
@@ -83,6 +95,7 @@ std::vector<std::string> encoding_arguments(Media media, const shell::WindowHand
   if (media == Media::image) {
     std::string filter = scale_filter(settings);
     if (source.has_alpha) filter = then(std::move(filter), WHITE_BACKGROUND_FILTER);
+    if (source.drops_profile) filter = then(std::move(filter), PROFILE_DROP_FILTER);
     return image_encoding_arguments(
         source.file.child_path(), image_quality(settings.quality), std::move(filter),
         source.is_animated ? ImageFrames::all : ImageFrames::first, std::move(output));
@@ -120,7 +133,8 @@ base::Result<StepOutput, CompressionError> compress(Media media, const shell::Wi
       target, source, [&](const OutputDraft& draft) -> base::Result<void, CompressionError> {
         const bool image = media == Media::image;
         const Source facts{source, image && has_alpha_channel(source.fd()),
-                           image && is_animated_image(source.fd())};
+                           image && is_animated_image(source.fd()),
+                           image && !profile_fits_output(colour_profile_space(source.fd()))};
         auto encoded = current_settings().with_lock([&](CompressionSettings& settings) {
           return run_ffmpeg(
               window, encoding_arguments(media, window, settings, facts, draft.child_path(), stop),
