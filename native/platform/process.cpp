@@ -75,10 +75,18 @@ const sigset_t& signals_ignored_at_start() {
 }
 
 // Hands the signal over, unless the app was started with it ignored (as a shell's background job
-// or under nohup), which it then stays.
+// or under nohup), which it then stays. Such a signal is also blocked from here on, in this thread
+// and those it starts, so that the programs that libraries start do not get it either: GLib puts
+// the hang-up, interrupt and termination signals back at their default in what it spawns (WebKit's
+// own processes), but leaves the blocked ones blocked.
 void hand_over_unless_ignored(int number) {
-  struct sigaction current {};
-  if (sigaction(number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  if (sigismember(&signals_ignored_at_start(), number) == 1) {
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    sigaddset(&ignored, number);
+    pthread_sigmask(SIG_BLOCK, &ignored, nullptr);
+    return;
+  }
   struct sigaction handing_over {};
   handing_over.sa_handler = hand_over_signal;
   handing_over.sa_flags = SA_RESTART;

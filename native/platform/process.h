@@ -118,7 +118,9 @@ base::Result<Output, RunFailure> run_to_end(SpawnOptions options, const StopCond
 // lands on, a thread of its own runs the clean end (clean_up_and_exit_now) with exit status
 // 128 + the signal's number; further ones change nothing. The hand-over acts only on what the
 // handler noted. A signal that the app was started with ignored stays ignored, in the app and in
-// its children. Signals are not blocked, so programs that libraries start get them as usual.
+// its children, and is blocked in the threads started from then on, so that the programs that
+// libraries start (WebKit's processes) do not get it either. The signals handed over are not
+// blocked, so programs that libraries start get them as usual.
 // Called first thing in main, after open_closed_standard_streams; when no pipe can be made for the
 // hand-over, the signals keep their default action.
 void end_cleanly_on_termination_signals();
