@@ -21,6 +21,7 @@ import {
   type RunningApp,
   startApp,
   waitForPage,
+  webKitChildren,
 } from "./support/app";
 import { longClip, streamKinds } from "./support/media";
 import { hasEnded, waitUntilEnded } from "./support/x11";
@@ -93,10 +94,13 @@ describe("however the session ends", () => {
     const appPid = app.pid;
     const encoder = await eventually(() => encoderOf(appPid), "the encoding");
     await eventually(() => (draftsIn(files.output).length > 0 ? true : undefined), "the draft");
+    const webProcesses = webKitChildren(appPid);
+    expect(webProcesses.length).toBeGreaterThanOrEqual(2);
 
     own.server.kill("SIGKILL");
     expect(await waitUntilEnded(appPid)).toBe(true);
     expect(hasEnded(encoder)).toBe(true);
+    expect(webProcesses.filter((pid) => !hasEnded(pid))).toEqual([]);
     // As a terminating signal leaves it: the output folder the job made, with nothing in it.
     expect(readdirSync(files.output)).toEqual([]);
     expect(readdirSync(files.temporary)).toEqual([]);
