@@ -22,7 +22,14 @@ import {
   webKitChildren,
 } from "./support/app";
 import { noisePhoto, tinyImage } from "./support/media";
-import { clickText, noteScreens, screenPointOf, textsOf, waitFor, waitForText } from "./support/screen";
+import {
+  clickText,
+  noteScreens,
+  screenPointOf,
+  textsOf,
+  waitFor,
+  waitForText,
+} from "./support/screen";
 import { dragFiles, hasEnded, windowOfProcess } from "./support/x11";
 
 /** The app's running image encoder, if any. */
@@ -56,7 +63,8 @@ function memoryGroup(name: string): MemoryGroup | undefined {
     () => {
       const root = "/sys/fs/cgroup/memory";
       mkdirSync(join(root, name));
-      return { path: join(root, name), limit: "memory.limit_in_bytes", usage: "memory.usage_in_bytes" };
+      const path = join(root, name);
+      return { path, limit: "memory.limit_in_bytes", usage: "memory.usage_in_bytes" };
     },
   ];
   for (const attempt of attempts) {

@@ -28,9 +28,8 @@ import { hasEnded, waitUntilEnded } from "./support/x11";
 
 /** An Xvfb of the test's own, once it takes clients. */
 async function ownDisplay(): Promise<{ server: ChildProcess; display: string }> {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "ignore", "pipe"],
-  });
+  const args = ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"];
+  const server = spawn("Xvfb", args, { stdio: ["ignore", "ignore", "ignore", "pipe"] });
   const number = await new Promise<string>((resolve, reject) => {
     let said = "";
     server.stdio[3]?.on("data", (data: Buffer) => {
@@ -86,7 +85,10 @@ describe("however the session ends", () => {
     server = own.server;
     const files = media();
     folder = files.folder;
-    app = await startApp(freshUserDirs(), undefined, { DISPLAY: own.display, TMPDIR: files.temporary });
+    app = await startApp(freshUserDirs(), undefined, {
+      DISPLAY: own.display,
+      TMPDIR: files.temporary,
+    });
     await waitForPage(app.session);
     await scanTrip(app, files.trip);
 
@@ -156,8 +158,7 @@ describe("however the session ends", () => {
     expect(existsSync(join(files.output, "50% clip.mp4"))).toBe(true);
     expect(streamKinds(join(files.output, "50% clip.mp4"))).toEqual(["audio", "video"]);
     expect(draftsIn(files.output)).toEqual([]);
-    expect(await invoke(app.session, "get_folder_size", { folderPath: files.output })).toMatchObject(
-      { ok: true },
-    );
+    const size = await invoke(app.session, "get_folder_size", { folderPath: files.output });
+    expect(size).toMatchObject({ ok: true });
   }, 120_000);
 });
