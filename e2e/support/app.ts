@@ -105,18 +105,21 @@ function appProcess(driverPid: number, executable: string): number {
 
 /**
  * Starts the app (the build's executable unless told) through WebKitWebDriver, with its storage
- * under `userDirs` and `environment` added to the tests' own. A session that does not come up on
- * a loaded machine gets one more go with a new driver.
+ * under `userDirs` and `environment` added to the tests' own. A `launcher` (a program and its
+ * first arguments, such as a shell line that ends in `exec "$0" "$@"`) starts the executable, as
+ * a desktop's launcher does. A session that does not come up on a loaded machine gets one more go
+ * with a new driver.
  */
 export async function startApp(
   userDirs = freshUserDirs(),
   binary = appBinary,
   environment: NodeJS.ProcessEnv = {},
+  launcher: string[] = [],
 ): Promise<RunningApp> {
   try {
-    return await startAppOnce(userDirs, binary, environment);
+    return await startAppOnce(userDirs, binary, environment, launcher);
   } catch {
-    return startAppOnce(userDirs, binary, environment);
+    return startAppOnce(userDirs, binary, environment, launcher);
   }
 }
 
@@ -124,6 +127,7 @@ async function startAppOnce(
   userDirs: string,
   binary: string,
   environment: NodeJS.ProcessEnv,
+  launcher: string[],
 ): Promise<RunningApp> {
   const driver = await Driver.start({
     ...process.env,
@@ -133,8 +137,10 @@ async function startAppOnce(
     XDG_CONFIG_HOME: join(userDirs, "config"),
   });
   try {
+    const [program = binary, ...first] = launcher;
+    const args = launcher.length > 0 ? [...first, binary, "--automation"] : ["--automation"];
     const session = await driver.newSession({
-      "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+      "webkitgtk:browserOptions": { binary: program, args },
     });
     const pid = appProcess(driver.process.pid ?? -1, binary);
     return {

@@ -100,17 +100,32 @@ void end_children_running(const std::vector<std::string>& names) {
   wait_for_ends(children, Clock::now() + KILLED_CHILD_END_LIMIT);
 }
 
-void clean_up_at_exit() {
+// Nothing to end: no child, no path, no work, no child of the named programs. Then the stop is
+// marked, so that nothing starts from now on.
+bool marked_ending_with_nothing_to_end() {
   ExitRegistry& registry = exit_registry();
   std::lock_guard lock(registry.mutex);
-  end_children_and_remove_paths(registry);
+  if (!registry.child_pidfds.empty() || !registry.paths.empty() || registry.work_in_progress != 0) {
+    return false;
+  }
+  std::vector<int> named = children_running(registry.program_names);
+  for (int pidfd : named) close(pidfd);
+  if (!named.empty() || ending.exchange(true)) return false;
+  for (auto* flag : registry.stop_flags) flag->exchange(true);
+  return true;
+}
+
+// An exit() takes the clean end with its status; with nothing to end, the exit goes on as usual.
+void end_at_exit(int status, void*) {
+  if (marked_ending_with_nothing_to_end()) return;
+  clean_up_and_exit_now(status);
 }
 
 // Never destroyed: threads may still use it while the process exits.
 ExitRegistry& exit_registry() {
   static ExitRegistry* registry = [] {
     auto* created = new ExitRegistry;
-    std::atexit(clean_up_at_exit);
+    on_exit(end_at_exit, nullptr);
     return created;
   }();
   return *registry;

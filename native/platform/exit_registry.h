@@ -7,9 +7,10 @@
 
 namespace platform {
 
-// What the app cleans up when it ends, at a normal exit or on a termination signal: the live
+// What the app cleans up when it ends, by its one clean end (clean_up_and_exit_now): the live
 // children, by their process descriptors, and the temporary paths. The registry is made at the
-// first call of any of these.
+// first call of any of these; from then on an exit() of the process takes the clean end too, with
+// the exit's status (with nothing to end, it only marks the end and the exit goes on as usual).
 void register_child(int pidfd);
 void forget_child(int pidfd);
 void register_path(const std::filesystem::path& path);

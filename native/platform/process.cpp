@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <string_view>
@@ -27,31 +28,65 @@
 namespace platform {
 namespace {
 
-// The write end of the pipe through which a termination signal reaches the signal thread.
+// The write end of the pipe through which a termination signal wakes the signal thread.
 int signal_pipe = -1;
+// The first termination signal taken, 0 before: the signal thread acts on this alone, never on
+// what it reads from the pipe.
+std::atomic<int> taken_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-// Runs on whichever thread the signal lands on, so it only passes the number on.
+// Runs on whichever thread the signal lands on, so it only notes the number and wakes the thread.
 void hand_over_signal(int number) {
   const int saved = errno;
-  const auto byte = static_cast<unsigned char>(number);
-  ssize_t ignored = write(signal_pipe, &byte, 1);
+  int none = 0;
+  taken_signal.compare_exchange_strong(none, number);
+  const unsigned char wake = 0;
+  ssize_t ignored = write(signal_pipe, &wake, 1);
   (void)ignored;
   errno = saved;
 }
 
 // Waits for the first termination signal, then cleans up and ends the process.
-[[noreturn]] void end_on_first_signal(int signals) {
-  unsigned char number = 0;
-  while (read(signals, &number, 1) != 1) {
+void end_on_first_signal(int signals) {
+  for (;;) {
+    unsigned char wake = 0;
+    ssize_t count = read(signals, &wake, 1);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    if (int number = taken_signal.load(); number != 0) clean_up_and_exit_now(128 + number);
   }
-  clean_up_and_exit_now(128 + number);
+}
+
+// The signals that were ignored when this was first called, first thing in main: they stay
+// ignored in the children.
+const sigset_t& signals_ignored_at_start() {
+  static const sigset_t ignored = [] {
+    sigset_t found;
+    sigemptyset(&found);
+    for (int number = 1; number < NSIG; ++number) {
+      struct sigaction current {};
+      if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        sigaddset(&found, number);
+      }
+    }
+    return found;
+  }();
+  return ignored;
 }
 
 // Hands the signal over, unless the app was started with it ignored (as a shell's background job
-// or under nohup), which it then stays.
+// or under nohup), which it then stays. Such a signal is also blocked from here on, in this thread
+// and those it starts, so that the programs that libraries start do not get it either: GLib puts
+// the hang-up, interrupt and termination signals back at their default in what it spawns (WebKit's
+// own processes), but leaves the blocked ones blocked.
 void hand_over_unless_ignored(int number) {
-  struct sigaction current {};
-  if (sigaction(number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  if (sigismember(&signals_ignored_at_start(), number) == 1) {
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    sigaddset(&ignored, number);
+    pthread_sigmask(SIG_BLOCK, &ignored, nullptr);
+    return;
+  }
   struct sigaction handing_over {};
   handing_over.sa_handler = hand_over_signal;
   handing_over.sa_flags = SA_RESTART;
@@ -129,7 +164,36 @@ struct ChildPlan {
   int status;  // receives errno when the program cannot be started
   const int* kept;
   std::size_t kept_count;
+  const sigset_t* ignored_at_start;
 };
+
+// Puts back at its default every signal the app handles, and every one it ignores that it was
+// not started with ignored (as a hang-up under nohup is). Async-signal-safe.
+void reset_signal_dispositions(const sigset_t& ignored_at_start) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_DFL) continue;
+    if (current.sa_handler == SIG_IGN && sigismember(&ignored_at_start, signal_number) == 1) {
+      continue;
+    }
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigaction(signal_number, &by_default, nullptr);
+  }
+}
+
+// Makes the child the kernel's first choice when memory runs out, ahead of the app and its page.
+// Async-signal-safe; where the score cannot be set, the child runs with the app's.
+void go_first_on_memory_shortage() {
+  int score = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+  if (score < 0) return;
+  ssize_t ignored = write(score, "1000", 4);
+  (void)ignored;
+  close(score);
+}
 
 // Runs in the forked child: only async-signal-safe calls from here to the exec.
 [[noreturn]] void become_program(const ChildPlan& plan) {
@@ -142,18 +206,9 @@ struct ChildPlan {
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
   if (getppid() != plan.parent) _exit(127);  // the app is already gone
 
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    struct sigaction current {};
-    // Handlers too: a signal that comes before the exec must not run the app's own.
-    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) {
-      struct sigaction by_default {};
-      by_default.sa_handler = SIG_DFL;
-      sigaction(signal_number, &by_default, nullptr);
-    }
-  }
+  // Handlers too: a signal that comes before the exec must not run the app's own.
+  reset_signal_dispositions(*plan.ignored_at_start);
+  go_first_on_memory_shortage();
 
   if (dup2(plan.input, STDIN_FILENO) < 0) fail();
   if (plan.output >= 0 && dup2(plan.output, STDOUT_FILENO) < 0) fail();
@@ -223,7 +278,8 @@ base::Result<Child, OsError> Child::spawn(const SpawnOptions& options) {
                  error.write.get(),
                  status.write.get(),
                  options.kept_descriptors.data(),
-                 options.kept_descriptors.size()};
+                 options.kept_descriptors.size(),
+                 &signals_ignored_at_start()};
   pid_t pid = fork();
   if (pid < 0) return base::fail(last_os_error());
   if (pid == 0) become_program(plan);
@@ -371,6 +427,7 @@ void end_cleanly_on_termination_signals() {
   static std::once_flag started;
   std::call_once(started, [] {
     int ends[2];
+    signals_ignored_at_start();
     if (pipe2(ends, O_CLOEXEC) != 0) return;
     // A full pipe must never hold up the handler: one byte is enough.
     fcntl(ends[1], F_SETFL, O_NONBLOCK);

@@ -63,10 +63,12 @@ inline bool was_stopped(const RunFailure& failure) {
 // a stop ends the child within a second, kill and reaping included.
 inline constexpr std::chrono::milliseconds STOP_POLL_INTERVAL{500};
 
-// A started child process. Its standard input is always the null device.
+// A started child process. Its standard input is always the null device. It starts with every
+// signal at its default, except those the app was started with ignored, which stay ignored; and
+// it is the kernel's first choice when memory runs out (oom_score_adj 1000).
 //
 // No child outlives the app: it is killed when the thread that started it ends (so the starting
-// thread keeps it until it has ended), when the app exits normally, and when this object goes
+// thread keeps it until it has ended), by the app's clean end, and when this object goes
 // away while the child still runs (then it is also reaped, so it never stays a zombie).
 class Child {
  public:
@@ -114,9 +116,12 @@ base::Result<Output, RunFailure> run_to_end(SpawnOptions options, const StopCond
 
 // Makes SIGTERM, SIGINT and SIGHUP end the app cleanly: on the first of them, whichever thread it
 // lands on, a thread of its own runs the clean end (clean_up_and_exit_now) with exit status
-// 128 + the signal's number; further ones change nothing. A signal that
-// the app was started with ignored stays ignored. Signals are not blocked, so programs that
-// libraries start get them as usual. Called first thing in main; when no pipe can be made for the
+// 128 + the signal's number; further ones change nothing. The hand-over acts only on what the
+// handler noted. A signal that the app was started with ignored stays ignored, in the app and in
+// its children, and is blocked in the threads started from then on, so that the programs that
+// libraries start (WebKit's processes) do not get it either. The signals handed over are not
+// blocked, so programs that libraries start get them as usual.
+// Called first thing in main, after open_closed_standard_streams; when no pipe can be made for the
 // hand-over, the signals keep their default action.
 void end_cleanly_on_termination_signals();
 

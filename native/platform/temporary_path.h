@@ -9,7 +9,7 @@
 namespace platform {
 
 // A path that the app owns for a while (a child's temporary output, a private folder): removed,
-// with its contents, when this object goes away, and at a normal exit of the app after the live
+// with its contents, when this object goes away, and by the app's clean end after the live
 // children have been killed. keep() hands the path over to the caller instead.
 class TemporaryPath {
  public:

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -57,10 +59,16 @@ int status_at_end(pid_t process) {
   return status;
 }
 
+// How the app ends: as when its window has closed, or by an exit() from its main thread (as a
+// library's own end does).
+void end_as_a_closed_window() { platform::clean_up_and_exit_now(0); }
+void end_by_exit() { std::exit(7); }
+
 // Runs `work` as a blocking body in a child process, waits until `running` holds, then ends the
-// child as the app does when its window has closed. Gives the child's exit status.
+// child by `end` (as the app does when its window has closed unless told). Gives the child's
+// exit status.
 int end_while_running(const std::function<void()>& work, const std::function<bool()>& running,
-                      const fs::path& temporary) {
+                      const fs::path& temporary, void (*end)() = end_as_a_closed_window) {
   int go[2];
   if (pipe(go) != 0) return -1;
   const pid_t app = fork();
@@ -79,7 +87,7 @@ int end_while_running(const std::function<void()>& work, const std::function<boo
         [](base::Result<int>) {});
     char byte = 0;
     if (read(go[0], &byte, 1) != 1) _exit(2);
-    platform::clean_up_and_exit_now(0);
+    end();
   }
   close(go[0]);
   if (!eventually(running, 30s)) ADD_FAILURE() << "the work did not get going";
@@ -89,33 +97,60 @@ int end_while_running(const std::function<void()>& work, const std::function<boo
 }
 
 TEST(CleanEnd, EndsTheEncoderStartsNoFurtherFileAndLeavesNoDraft) {
-  TemporaryFolder folder;
-  const fs::path temporary = folder.path() / "tmp";
-  const fs::path out = folder.path() / "out";
-  fs::create_directories(temporary);
-  const fs::path first = folder.path() / "in" / "first.jpg";
-  const fs::path second = folder.path() / "in" / "second.jpg";
-  make_file(first, 300000);
-  make_file(second, 300000);
-  StandInTools tools;
-  tools.write("ffmpeg.exe",
-              std::string(COUNT_START) + FIND_OUTPUT + "printf partial > \"$output\"\n" + HANG);
-  commands::pending_job().replace(commands::PendingJob{
-      out.native(),
-      {{first.native(), (out / "first.jpg").native(), 300000, false, false},
-       {second.native(), (out / "second.jpg").native(), 300000, false, false}}});
+  struct Case {
+    const char* name;
+    void (*end)();
+    int status;
+  };
+  for (const Case& c :
+       {Case{"a closed window", end_as_a_closed_window, 0}, Case{"an exit()", end_by_exit, 7}}) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const fs::path temporary = folder.path() / "tmp";
+    const fs::path out = folder.path() / "out";
+    fs::create_directories(temporary);
+    const fs::path first = folder.path() / "in" / "first.jpg";
+    const fs::path second = folder.path() / "in" / "second.jpg";
+    make_file(first, 300000);
+    make_file(second, 300000);
+    StandInTools tools;
+    tools.write("ffmpeg.exe",
+                std::string(COUNT_START) + FIND_OUTPUT + "printf partial > \"$output\"\n" + HANG);
+    commands::pending_job().replace(commands::PendingJob{
+        out.native(),
+        {{first.native(), (out / "first.jpg").native(), 300000, false, false},
+         {second.native(), (out / "second.jpg").native(), 300000, false, false}}});
 
-  const int status = end_while_running(
-      [&] { (void)commands::compression_job(tools.window()); },
-      [&] { return tools.noted_pid("ffmpeg.exe") && names_in(out).size() == 1; }, temporary);
-  commands::reset_job_state();
+    const int status = end_while_running(
+        [&] { (void)commands::compression_job(tools.window()); },
+        [&] { return tools.noted_pid("ffmpeg.exe") && names_in(out).size() == 1; }, temporary,
+        c.end);
+    commands::reset_job_state();
 
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(process_gone(tools.pid("ffmpeg.exe")));
-  EXPECT_EQ(starts_of(tools, "ffmpeg.exe"), 1u);
-  EXPECT_EQ(names_in(out), std::set<std::string>());
-  EXPECT_EQ(names_in(temporary), std::set<std::string>());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_TRUE(process_gone(tools.pid("ffmpeg.exe")));
+    EXPECT_EQ(starts_of(tools, "ffmpeg.exe"), 1u);
+    EXPECT_EQ(names_in(out), std::set<std::string>());
+    EXPECT_EQ(names_in(temporary), std::set<std::string>());
+  }
+}
+
+// Runs in a fresh process with nothing to end: the exit goes on as usual (a handler made before
+// the clean end's runs after it, as a sanitizer's leak check does), and nothing is started from
+// then on.
+void exit_with_nothing_to_end() {
+  std::atexit(+[] {
+    std::fprintf(stderr, "earlier handler ran; ending: %d\n", platform::app_is_ending());
+  });
+  platform::prepare_exit_clean_up();
+  std::exit(3);
+}
+
+TEST(CleanEndDeathTest, AnExitWithNothingToEndGoesOnAsUsual) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit_with_nothing_to_end(), ::testing::ExitedWithCode(3),
+              "earlier handler ran; ending: 1");
 }
 
 TEST(CleanEnd, EndsTheScansDurationQueryAndLeavesNothing) {

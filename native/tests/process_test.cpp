@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +262,30 @@ TEST(ProcessDeathTest, ANormalExitKillsLiveChildrenAndRemovesTemporaryPaths) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(process_gone(std::stoi(read_text(pid_file))));
   EXPECT_FALSE(std::filesystem::exists(temporary));
+}
+
+// Runs in a fresh process, started with only hang-ups ignored (as under nohup); it then ignores
+// broken pipes and handles SIGUSR1 itself. Writes what a child finds on standard error.
+void report_what_a_child_starts_with() {
+  for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+  signal(SIGHUP, SIG_IGN);
+  platform::end_cleanly_on_termination_signals();
+  signal(SIGPIPE, SIG_IGN);
+  signal(
+      SIGUSR1, +[](int) {});
+  auto output =
+      platform::run_to_end(program("/bin/cat", {"/proc/self/oom_score_adj", "/proc/self/status"}));
+  if (!output) std::exit(2);
+  std::fprintf(stderr, "%s", output.value().standard_output.c_str());
+  std::exit(0);
+}
+
+// What was ignored at the start stays ignored; the app's own handlers and ignores are not
+// handed on; and the child, not the app, is what the kernel ends first when memory runs out.
+TEST(ProcessDeathTest, AChildKeepsOnlyTheIgnoresTheAppStartedWithAndGoesFirstOnMemoryShortage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(report_what_a_child_starts_with(), ::testing::ExitedWithCode(0),
+              "1000\n.*SigIgn:\t0000000000000001\nSigCgt:\t0000000000000000\n");
 }
 
 TEST(ProcessDeathTest, AChildDiesWithTheAppWhenTheAppIsKilled) {

@@ -1,6 +1,7 @@
 // A signal that ends the app mid-encode ends the tool and removes the drafts and temporary
 // folders first.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -8,16 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_calls.h"
 #include "commands/compression_job.h"
 #include "commands/job_state.h"
 #include "platform/process.h"
+#include "platform/standard_streams.h"
 #include "platform/temporary_path.h"
 #include "tool_test_support.h"
 
@@ -101,6 +105,74 @@ TEST(TerminationSignals, EndTheToolAndRemoveDraftsAndTemporaryFoldersBeforeTheEx
     EXPECT_EQ(names_in(out), std::set<std::string>());
     EXPECT_EQ(names_in(temporary), std::set<std::string>());
     EXPECT_TRUE(process_gone(tools.pid("ffmpeg.exe")));
+  }
+}
+
+// Started with standard streams closed, the hand-over pipe may take their numbers; what the app
+// then writes to those streams is no signal, and the app lives on until one comes.
+TEST(TerminationSignals, OnlyASignalEndsTheAppWhateverItsStreamsAreAtStart) {
+  const std::vector<std::vector<int>> cases = {{0, 1}, {1, 2}, {0, 1, 2}};
+  for (const auto& closed : cases) {
+    SCOPED_TRACE(closed.size() == 3
+                     ? "all three"
+                     : std::to_string(closed[0]) + " and " + std::to_string(closed[1]));
+    int alive[2];
+    ASSERT_EQ(pipe(alive), 0);
+    const pid_t app = fork();
+    ASSERT_GE(app, 0);
+    if (app == 0) {
+      close(alive[0]);
+      for (int stream : closed) close(stream);
+      platform::end_cleanly_on_termination_signals();
+      for (int stream : {0, 1, 2}) {
+        ssize_t ignored = write(stream, "The OS is linux\n", 16);
+        (void)ignored;
+      }
+      std::this_thread::sleep_for(300ms);
+      if (write(alive[1], "a", 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(alive[1]);
+    char byte = 0;
+    EXPECT_EQ(read(alive[0], &byte, 1), 1);
+    close(alive[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(app, &status, WNOHANG), 0) << "the app ended itself: " << status;
+    kill(app, SIGTERM);
+    status = status_at_end(app);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  }
+}
+
+// What the null device takes the place of, by the streams closed at start.
+TEST(StandardStreams, TheNullDeviceTakesThePlaceOfEachClosedOne) {
+  const std::vector<std::vector<int>> cases = {{0, 1}, {1, 2}, {0, 1, 2}, {0}, {2}};
+  for (const auto& closed : cases) {
+    const pid_t app = fork();
+    ASSERT_GE(app, 0);
+    if (app == 0) {
+      // The open ones are pipes, so that they differ from the null device.
+      int ends[2];
+      if (pipe(ends) != 0) _exit(2);
+      for (int stream : {0, 1, 2}) dup2(stream == 0 ? ends[0] : ends[1], stream);
+      close(ends[0]);
+      close(ends[1]);
+      for (int stream : closed) close(stream);
+      platform::open_closed_standard_streams();
+      for (int stream : {0, 1, 2}) {
+        std::error_code unreadable;
+        const bool is_null =
+            fs::read_symlink("/proc/self/fd/" + std::to_string(stream), unreadable) == "/dev/null";
+        const bool was_closed = std::find(closed.begin(), closed.end(), stream) != closed.end();
+        if (unreadable || is_null != was_closed) _exit(10 + stream);
+      }
+      const int next = open("/dev/null", O_RDONLY);
+      _exit(next > 2 ? 0 : 3);
+    }
+    const int status = status_at_end(app);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << closed.size() << " closed, first " << closed[0];
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/gtk/application.h"
+#include "shell/gtk/display_loss.h"
 #include "shell/gtk/plugin.h"
 
 namespace shell::gtk {
@@ -37,6 +38,7 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
 
 base::Result<void> Builder::run(Context context) && {
   if (!gtk_init_check(nullptr, nullptr)) return base::fail(no_display_text());
+  end_cleanly_on_display_loss();
   Application application(std::move(context), std::move(plugins_), handler_);
   return application.run();
 }
