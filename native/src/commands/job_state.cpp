@@ -37,18 +37,21 @@ std::vector<std::string> init_image_extensions() {
   return extensions;
 }
 
+// The shared values are never destroyed: a worker may still use them while an exit's clean end
+// stops it.
 PendingJobSlot& pending_job() {
-  static PendingJobSlot slot = init_pending_job();
+  static PendingJobSlot& slot = *new PendingJobSlot(init_pending_job());
   return slot;
 }
 
 SettingsSlot& current_settings() {
-  static SettingsSlot slot = init_current_settings();
+  static SettingsSlot& slot = *new SettingsSlot(init_current_settings());
   return slot;
 }
 
 const std::vector<std::string>& image_extensions() {
-  static const std::vector<std::string> extensions = init_image_extensions();
+  static const std::vector<std::string>& extensions =
+      *new std::vector<std::string>(init_image_extensions());
   return extensions;
 }
 
