@@ -79,12 +79,14 @@ void expect_no_secret_under(const fs::path& folder) {
   }
 }
 
-// Another process of the user's: it puts a link to `target` in place of every draft created in
-// `folder` from now on, at once, until it goes away.
+// Another process of the user's: it puts a link to `target` (or, without a target, a file of
+// its own) in place of every draft created in `folder` from now on, at once, until it goes away.
 class DraftSwapper {
  public:
-  DraftSwapper(const fs::path& folder, const fs::path& target)
-      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), folder_(folder), target_(target) {
+  DraftSwapper(const fs::path& folder, std::optional<fs::path> target)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        folder_(folder),
+        target_(std::move(target)) {
     EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_CREATE), 0) << folder;
     thread_ = std::thread([this] { swap_until_stopped(); });
   }
@@ -117,17 +119,22 @@ class DraftSwapper {
   }
 
   void swap(const fs::path& draft) {
-    const fs::path link = folder_ / ("link" + std::to_string(swaps_));
-    if (::symlink(target_.c_str(), link.c_str()) != 0) return;
-    if (std::rename(link.c_str(), draft.c_str()) == 0) {
+    const fs::path put = folder_ / ("put" + std::to_string(swaps_));
+    if (target_) {
+      if (::symlink(target_->c_str(), put.c_str()) != 0) return;
+    } else {
+      std::ofstream(put) << "planted";
+    }
+    if (std::rename(put.c_str(), draft.c_str()) == 0) {
       ++swaps_;
     } else {
-      fs::remove(link);
+      fs::remove(put);
     }
   }
 
   int fd_;
-  fs::path folder_, target_;
+  fs::path folder_;
+  std::optional<fs::path> target_;
   std::atomic<bool> stop_{false};
   std::atomic<int> swaps_{0};
   std::thread thread_;
@@ -357,11 +364,9 @@ TEST_F(SwappedPaths, ALinkWhereAnOutputFolderShouldBeTakesNothingOutside) {
   }
 }
 
-TEST_F(SwappedPaths, ADraftSwappedForALinkHasNoToolWriteThroughIt) {
+TEST_F(SwappedPaths, ADraftSwappedForALinkOrAnotherFileHasNoToolWriteThroughItAndNeverLands) {
   const fs::path trip = folder_.path() / "trip";
-  const fs::path out = folder_.path() / "out";
   fs::create_directories(trip);
-  fs::create_directories(out);
   std::vector<fs::path> inputs;
   for (const std::string name : {"a", "b", "c", "d"}) {
     inputs.push_back(trip / (name + ".png"));
@@ -373,26 +378,31 @@ TEST_F(SwappedPaths, ADraftSwappedForALinkHasNoToolWriteThroughIt) {
   make_media({"-f", "lavfi", "-i", "testsrc=s=320x240:d=1,noise=alls=40:allf=t", "-crf", "10",
               "-pix_fmt", "yuv420p", inputs.back().native()});
   const std::string secret_before = read_text(secret_);
-  set_up(inputs, out);
+  std::set<std::string> all;
+  for (const auto& input : inputs) all.insert(input.native());
 
-  json summary;
-  int swaps = 0;
-  {
-    DraftSwapper swapper(out, secret_);
-    summary = start();
-    swaps = swapper.swaps();
+  for (const auto& target : {std::optional<fs::path>(secret_), std::optional<fs::path>()}) {
+    SCOPED_TRACE(target ? "a link" : "another file");
+    const fs::path out = folder_.path() / (target ? "out-link" : "out-file");
+    fs::create_directories(out);
+    set_up(inputs, out);
+    json summary;
+    int swaps = 0;
+    {
+      DraftSwapper swapper(out, target);
+      summary = start();
+      swaps = swapper.swaps();
+    }
+    EXPECT_GE(swaps, static_cast<int>(inputs.size())) << "every draft was swapped";
+    EXPECT_EQ(fs::file_size(secret_), secret_before.size());
+    EXPECT_TRUE(read_text(secret_) == secret_before) << "the link's target is never written";
+    EXPECT_EQ(std::set<std::string>(summary["failed_files"]), all);
+    for (const auto& input : inputs) {
+      EXPECT_NE(errors_.find("Failed to compress " + input.native() + ": "), std::string::npos)
+          << errors_;
+    }
+    EXPECT_EQ(names_in(out), std::set<std::string>{}) << "what took the drafts' place is gone";
   }
-  EXPECT_GE(swaps, static_cast<int>(inputs.size())) << "every draft was swapped";
-  EXPECT_EQ(fs::file_size(secret_), secret_before.size());
-  EXPECT_TRUE(read_text(secret_) == secret_before) << "the link's target is never written";
-  std::set<std::string> expected;
-  for (const auto& input : inputs) expected.insert(input.native());
-  EXPECT_EQ(std::set<std::string>(summary["failed_files"]), expected);
-  for (const auto& input : inputs) {
-    EXPECT_NE(errors_.find("Failed to compress " + input.native() + ": "), std::string::npos)
-        << errors_;
-  }
-  EXPECT_EQ(names_in(out), std::set<std::string>{}) << "the links in the drafts' place are gone";
 }
 
 }  // namespace
