@@ -32,7 +32,7 @@ describe.each(SYSTEMS)("an output folder on %s", (system) => {
   const media = mkdtempSync(join(tmpdir(), "pelquin-fuse-"));
   afterAll(() => rmSync(media, { recursive: true, force: true }));
 
-  const title = "gets every output the page compresses, beside the user's file, and never it";
+  const title = "lands every output of a job from the page, never over the user's file there";
   test.skipIf(why)(why ? `${title} (skipped: ${why})` : title, async () => {
     const sources = mkdtempSync(join(media, "sources-"));
     const photo = noisePhoto(join(sources, "photo.jpg"));
