@@ -27,9 +27,12 @@ FileKind kind_from_mode(mode_t mode) {
 }
 
 OpenFileFacts facts_from(const struct stat& facts) {
-  return OpenFileFacts{kind_from_mode(facts.st_mode), static_cast<std::uint64_t>(facts.st_size),
+  return OpenFileFacts{kind_from_mode(facts.st_mode),
+                       static_cast<std::uint64_t>(facts.st_size),
                        static_cast<unsigned>(facts.st_mode & 07777),
-                       FileTime{facts.st_mtim.tv_sec, facts.st_mtim.tv_nsec}};
+                       FileTime{facts.st_mtim.tv_sec, facts.st_mtim.tv_nsec},
+                       static_cast<std::uint64_t>(facts.st_dev),
+                       static_cast<std::uint64_t>(facts.st_ino)};
 }
 
 // Writes all of `length` bytes, retrying short writes.
@@ -67,6 +70,39 @@ bool rename_flag_unsupported(int code) {
   return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP;
 }
 
+// File systems without hard links say so with one of these.
+bool links_unsupported(int code) { return code == EPERM || code == EOPNOTSUPP || code == ENOSYS; }
+
+// Whether `name` inside `folder` is still the file these facts are of, not following a link.
+bool still_there(const OpenFile& folder, const std::string& name, const OpenFileFacts& facts) {
+  auto now = facts_in(folder, name);
+  return now && same_file(now.value(), facts);
+}
+
+// Creates a new empty file `name` inside `folder` and answers what it is. It is closed again at
+// once: a file system that hides an open file away when it is replaced would keep it.
+base::Result<OpenFileFacts, OsError> take_name(const OpenFile& folder, const std::string& name) {
+  auto taken = create_file_in(folder, name, 0600);
+  if (!taken) return base::fail(taken.error());
+  auto facts = facts_of(taken.value());
+  if (!facts) (void)remove_file_in(folder, name);
+  return facts;
+}
+
+// Takes `to` with a new empty file, then renames `from` onto that file while it is still there.
+base::Result<void, OsError> rename_onto_own_file(const OpenFile& folder, const std::string& from,
+                                                 const std::string& to) {
+  auto own = take_name(folder, to);
+  if (!own) return base::fail(own.error());
+  // Another file took its place meanwhile: the name is taken.
+  if (!still_there(folder, to, own.value())) return base::fail(OsError{EEXIST});
+  const int fd = folder.fd();
+  if (::renameat(fd, from.c_str(), fd, to.c_str()) == 0) return {};
+  const OsError error = last_os_error();
+  if (still_there(folder, to, own.value())) (void)remove_file_in(folder, to);
+  return base::fail(error);
+}
+
 // The answer of pathconf() for _PC_NAME_MAX, read with errno cleared before the call.
 base::Result<std::size_t, OsError> name_limit_from(long limit) {
   if (limit >= 0) return static_cast<std::size_t>(limit);
@@ -94,6 +130,10 @@ base::Result<OpenFileFacts, OsError> facts_of(const OpenFile& file) {
   struct stat facts;
   if (::fstat(file.fd(), &facts) != 0) return base::fail(last_os_error());
   return facts_from(facts);
+}
+
+bool same_file(const OpenFileFacts& a, const OpenFileFacts& b) {
+  return a.device == b.device && a.inode == b.inode;
 }
 
 base::Result<OpenFileFacts, OsError> facts_in(const OpenFile& folder, const std::string& name) {
@@ -176,8 +216,10 @@ base::Result<void, OsError> rename_in_without_replacing(const OpenFile& folder,
   if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   const OsError error = last_os_error();
   if (!rename_flag_unsupported(error.code)) return base::fail(error);
-  if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) != 0) return base::fail(last_os_error());
-  return remove_file_in(folder, from);
+  if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) return remove_file_in(folder, from);
+  const OsError link_error = last_os_error();
+  if (!links_unsupported(link_error.code)) return base::fail(link_error);
+  return rename_onto_own_file(folder, from, to);
 }
 
 base::Result<void, OsError> remove_file_in(const OpenFile& folder, const std::string& name) {

@@ -46,7 +46,12 @@ struct OpenFileFacts {
   std::uint64_t size = 0;
   unsigned permissions = 0;
   FileTime modified;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
+
+// Whether both facts are of one file.
+bool same_file(const OpenFileFacts& a, const OpenFileFacts& b);
 
 base::Result<OpenFileFacts, OsError> facts_of(const OpenFile& file);
 
@@ -91,7 +96,8 @@ base::Result<void, OsError> truncate_file(const OpenFile& file, std::uint64_t si
 
 // Renames `from` to `to`, both inside `folder`, unless something exists at `to`: then it fails
 // with EEXIST and nothing moves. Where the file system cannot rename without replacing, the file
-// is linked to its new name and the old one unlinked.
+// is linked to its new name and the old one unlinked; where it has no links either, `to` is taken
+// with a new empty file of its own, onto which `from` is renamed while it is still that file.
 base::Result<void, OsError> rename_in_without_replacing(const OpenFile& folder,
                                                         const std::string& from,
                                                         const std::string& to);

@@ -117,19 +117,19 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
 
     ASSERT_TRUE(image(out() / "photo.jpg"));
     List arguments = tools_.arguments("ffmpeg.exe");
-    ASSERT_EQ(arguments.size(), 16u);
+    ASSERT_EQ(arguments.size(), 18u);
     const std::string image_input = arguments[5];
-    const std::filesystem::path image_output = arguments[13];
+    const std::string image_output = arguments[15];
     // A still image encodes its first picture only.
     EXPECT_EQ(arguments, (List{"-protocol_whitelist", "file", "-format_whitelist", FORMATS, "-i",
                                image_input, "-q:v", c.image_quality, "-vf", c.filter, "-frames:v",
-                               "1", "-y", image_output.native(), "-loglevel", "error"}));
+                               "1", "-f", "image2", "-y", image_output, "-loglevel", "error"}));
 
     ASSERT_TRUE(video(out() / "clip.mp4"));
     arguments = tools_.arguments("ffmpeg.exe");
-    ASSERT_EQ(arguments.size(), 30u);
+    ASSERT_EQ(arguments.size(), 32u);
     const std::string video_input = arguments[5];
-    const std::filesystem::path video_output = arguments[27];
+    const std::string video_output = arguments[29];
     EXPECT_EQ(arguments, (List{"-protocol_whitelist",
                                "file",
                                "-format_whitelist",
@@ -156,8 +156,10 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
                                "0",
                                "-movflags",
                                "+faststart",
+                               "-f",
+                               "mp4",
                                "-y",
-                               video_output.native(),
+                               video_output,
                                "-loglevel",
                                "error"}));
     // Only a video kept at its original size has its dimensions probed; even ones change nothing.
@@ -169,16 +171,12 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
                       "-format_whitelist", FORMATS, video_input}));
     }
 
-    // The encoder read the opened source by its descriptor and wrote a hidden name in the opened
-    // output folder, which now holds what it wrote.
-    for (const auto& [input, written, extension] :
-         {std::tuple{image_input, image_output, ".jpg"},
-          std::tuple{video_input, video_output, ".mp4"}}) {
-      EXPECT_EQ(input.rfind("/proc/self/fd/", 0), 0u) << input;
-      EXPECT_EQ(written.parent_path().native().rfind("/proc/self/fd/", 0), 0u) << written;
-      EXPECT_EQ(written.filename().native().rfind(".pelquin-", 0), 0u) << written;
-      EXPECT_EQ(written.extension(), extension);
+    // The encoder read the opened source and wrote the opened draft, each by its descriptor.
+    for (const auto& named : {image_input, image_output, video_input, video_output}) {
+      EXPECT_EQ(named.rfind("/proc/self/fd/", 0), 0u) << named;
     }
+    EXPECT_NE(image_input, image_output);
+    EXPECT_NE(video_input, video_output);
     EXPECT_EQ(names_in(out()), (std::set<std::string>{"photo.jpg", "clip.mp4"}));
     EXPECT_EQ(read_text(out() / "photo.jpg"), "encoded");
     std::filesystem::remove_all(out());
@@ -499,15 +497,15 @@ TEST_F(CompressionStepsTest, AnImageWithAlphaIsLaidOverWhite) {
   struct Case {
     std::filesystem::path input;
     std::string size, filter;
-    std::size_t arguments;  // a still's "-frames:v" "1" makes 16
+    std::size_t arguments;  // a still's "-frames:v" "1" makes 18
   };
   const Case cases[] = {
-      {opaque, "original", "scale=-1:-1", 16},
-      {opaque, "reduced", reduced, 16},
-      {transparent, "original", "scale=-1:-1," + WHITE_BACKGROUND, 16},
-      {transparent, "reduced", reduced + "," + WHITE_BACKGROUND, 16},
-      {webp, "original", "scale=-1:-1," + WHITE_BACKGROUND, 16},
-      {animated, "original", "scale=-1:-1", 14},
+      {opaque, "original", "scale=-1:-1", 18},
+      {opaque, "reduced", reduced, 18},
+      {transparent, "original", "scale=-1:-1," + WHITE_BACKGROUND, 18},
+      {transparent, "reduced", reduced + "," + WHITE_BACKGROUND, 18},
+      {webp, "original", "scale=-1:-1," + WHITE_BACKGROUND, 18},
+      {animated, "original", "scale=-1:-1", 16},
   };
   encoder_that("exit 0\n");
   for (const auto& c : cases) {

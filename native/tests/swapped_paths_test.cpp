@@ -1,7 +1,7 @@
 // A job reads only the files it found and writes only inside its output folder: a source swapped
 // for a link, a FIFO, a socket or a folder after the scan or the set-up fails, a reference file
-// named like media makes the tools read nothing else, and a link put where an output folder
-// should be takes nothing outside.
+// named like media makes the tools read nothing else, a link put where an output folder
+// should be takes nothing outside, and a draft swapped for a link has no tool write through it.
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_calls.h"
@@ -75,6 +78,67 @@ void expect_no_secret_under(const fs::path& folder) {
     EXPECT_EQ(read_text(entry.path()).find(SECRET), std::string::npos) << entry.path();
   }
 }
+
+// Another process of the user's: it puts a link to `target` (or, without a target, a file of
+// its own) in place of every draft created in `folder` from now on, at once, until it goes away.
+class DraftSwapper {
+ public:
+  DraftSwapper(const fs::path& folder, std::optional<fs::path> target)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        folder_(folder),
+        target_(std::move(target)) {
+    EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_CREATE), 0) << folder;
+    thread_ = std::thread([this] { swap_until_stopped(); });
+  }
+  DraftSwapper(const DraftSwapper&) = delete;
+  DraftSwapper& operator=(const DraftSwapper&) = delete;
+  ~DraftSwapper() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+
+  int swaps() const { return swaps_; }
+
+ private:
+  void swap_until_stopped() {
+    alignas(inotify_event) char events[4096];
+    while (!stop_) {
+      const ssize_t got = ::read(fd_, events, sizeof events);
+      if (got <= 0) {
+        std::this_thread::yield();
+        continue;
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (name.rfind(".pelquin-", 0) == 0) swap(folder_ / name);
+      }
+    }
+  }
+
+  void swap(const fs::path& draft) {
+    const fs::path put = folder_ / ("put" + std::to_string(swaps_));
+    if (target_) {
+      if (::symlink(target_->c_str(), put.c_str()) != 0) return;
+    } else {
+      std::ofstream(put) << "planted";
+    }
+    if (std::rename(put.c_str(), draft.c_str()) == 0) {
+      ++swaps_;
+    } else {
+      fs::remove(put);
+    }
+  }
+
+  int fd_;
+  fs::path folder_;
+  std::optional<fs::path> target_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> swaps_{0};
+  std::thread thread_;
+};
 
 class SwappedPaths : public ::testing::Test {
  protected:
@@ -297,6 +361,47 @@ TEST_F(SwappedPaths, ALinkWhereAnOutputFolderShouldBeTakesNothingOutside) {
     EXPECT_EQ(summary["copied_files"], 2 - c.failed.size());
     EXPECT_TRUE(names_in(elsewhere).empty()) << "nothing lands through the link";
     EXPECT_TRUE(fs::is_symlink(folder_.path() / c.linked));
+  }
+}
+
+TEST_F(SwappedPaths, ADraftSwappedForALinkOrAnotherFileHasNoToolWriteThroughItAndNeverLands) {
+  const fs::path trip = folder_.path() / "trip";
+  fs::create_directories(trip);
+  std::vector<fs::path> inputs;
+  for (const std::string name : {"a", "b", "c", "d"}) {
+    inputs.push_back(trip / (name + ".png"));
+    make_media({"-f", "lavfi", "-i", "testsrc=s=640x480,noise=alls=40:allf=t", "-frames:v", "1",
+                inputs.back().native()});
+  }
+  // Big enough to be encoded, not copied: a copy is written by the app itself.
+  inputs.push_back(trip / "clip.mp4");
+  make_media({"-f", "lavfi", "-i", "testsrc=s=320x240:d=1,noise=alls=40:allf=t", "-crf", "10",
+              "-pix_fmt", "yuv420p", inputs.back().native()});
+  const std::string secret_before = read_text(secret_);
+  std::set<std::string> all;
+  for (const auto& input : inputs) all.insert(input.native());
+
+  for (const auto& target : {std::optional<fs::path>(secret_), std::optional<fs::path>()}) {
+    SCOPED_TRACE(target ? "a link" : "another file");
+    const fs::path out = folder_.path() / (target ? "out-link" : "out-file");
+    fs::create_directories(out);
+    set_up(inputs, out);
+    json summary;
+    int swaps = 0;
+    {
+      DraftSwapper swapper(out, target);
+      summary = start();
+      swaps = swapper.swaps();
+    }
+    EXPECT_GE(swaps, static_cast<int>(inputs.size())) << "every draft was swapped";
+    EXPECT_EQ(fs::file_size(secret_), secret_before.size());
+    EXPECT_TRUE(read_text(secret_) == secret_before) << "the link's target is never written";
+    EXPECT_EQ(std::set<std::string>(summary["failed_files"]), all);
+    for (const auto& input : inputs) {
+      EXPECT_NE(errors_.find("Failed to compress " + input.native() + ": "), std::string::npos)
+          << errors_;
+    }
+    EXPECT_EQ(names_in(out), std::set<std::string>{}) << "what took the drafts' place is gone";
   }
 }
 

@@ -137,8 +137,9 @@ base::Result<StepOutput, CompressionError> compress(Media media, const shell::Wi
                            image && !profile_fits_output(colour_profile_space(source.fd()))};
         auto encoded = current_settings().with_lock([&](CompressionSettings& settings) {
           return run_ffmpeg(
-              window, encoding_arguments(media, window, settings, facts, draft.child_path(), stop),
-              {source.fd(), draft.folder_descriptor()}, stop_requested);
+              window,
+              encoding_arguments(media, window, settings, facts, draft.file().child_path(), stop),
+              {source.fd(), draft.file().fd()}, stop_requested);
         });
         if (!encoded) return encoded;
         auto kept = keep_the_smaller(source, draft);

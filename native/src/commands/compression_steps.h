@@ -21,7 +21,7 @@ struct StepOutput {
 };
 
 // Re-encodes one image (or video) with the values the current settings select. The encoder
-// reads the opened source and writes a hidden draft in the output's opened folder (see
+// reads the opened source and writes the hidden draft, each by its descriptor (see
 // write_output); when the draft is not smaller than the source, the source's bytes take its
 // place. The draft lands at the output path (or the next free numbered name, never replacing
 // anything) only when the encoder succeeds and is removed on every other way out, so no output is

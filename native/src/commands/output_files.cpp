@@ -43,6 +43,11 @@ base::Failure<CompressionError> not_a_folder(const std::string& folder) {
   return command_failure("Not a folder reached without links: " + folder);
 }
 
+// A permission change that the file system cannot store, as where the mount fixes the modes.
+bool cannot_store_modes(const platform::OsError& error) {
+  return error.code == ENOSYS || error.code == EPERM || error.code == EOPNOTSUPP;
+}
+
 // A link or a file where a folder should be.
 bool is_displaced(const platform::OsError& error) {
   return error.code == ELOOP || error.code == ENOTDIR;
@@ -147,17 +152,29 @@ base::Result<OutputDraft, platform::OsError> OutputDraft::create(platform::OpenF
   return base::fail(platform::OsError{EEXIST});
 }
 
-std::string OutputDraft::child_path() const { return folder_.child_path() + "/" + name_; }
+// Opened afresh by its name, for reading: some file systems read back what was written through
+// the draft's own descriptor as zeros.
+base::Result<platform::OpenFile, platform::OsError> OutputDraft::open_own_draft() const {
+  auto named = platform::open_entry_in(folder_, name_);
+  if (!named) return base::fail(named.error());
+  auto named_facts = platform::facts_of(named.value());
+  if (!named_facts) return base::fail(named_facts.error());
+  auto own_facts = platform::facts_of(file_);
+  if (!own_facts) return base::fail(own_facts.error());
+  if (!platform::same_file(named_facts.value(), own_facts.value())) {
+    return base::fail(platform::OsError{ENOENT});
+  }
+  return named;
+}
 
 base::Result<OutputDraft::Landed, platform::OsError> OutputDraft::land(
     std::optional<unsigned> source_permissions, const std::string& output_path) {
-  // The draft as it is now under its name: a tool may have put a new file there.
-  auto written = platform::open_entry_in(folder_, name_);
+  auto written = open_own_draft();
   if (!written) return base::fail(written.error());
   if (source_permissions) {
     auto narrowed =
         platform::set_permissions(written.value(), *source_permissions & READ_WRITE_BITS);
-    if (!narrowed) return base::fail(narrowed.error());
+    if (!narrowed && !cannot_store_modes(narrowed.error())) return base::fail(narrowed.error());
   }
   const std::size_t limit = folder_name_limit(folder_);
   for (unsigned n = 0; n < MAX_NAME_TRIES; ++n) {

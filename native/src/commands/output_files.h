@@ -45,17 +45,14 @@ class OutputDraft {
   OutputDraft& operator=(OutputDraft&&) = delete;
   ~OutputDraft();
 
-  // The draft, open for reading and writing.
+  // The draft, open for reading and writing. A child writes it by file().child_path().
   const platform::OpenFile& file() const { return file_; }
-  // The folder's descriptor, which a child keeps to write the draft by child_path().
-  int folder_descriptor() const { return folder_.fd(); }
-  // The draft's name inside the opened folder for a child that keeps folder_descriptor().
-  std::string child_path() const;
 
   // Gives the draft the source's read and write bits (it stays owner-only when they are
-  // unknown) and renames it to the output's name, or to the first free "stem(n).ext" beside it
-  // when that name is taken, each name cut to the folder's name limit (see fitting_name).
-  // Nothing is ever replaced. Answers the path it landed at and the
+  // unknown; a file system that cannot store them keeps its own) and renames it to the output's
+  // name, or to the first free "stem(n).ext" beside it when that name is taken, each name cut to
+  // the folder's name limit (see fitting_name). Nothing is ever replaced, and only the draft
+  // itself lands: anything else put at its name fails. Answers the path it landed at and the
   // landed file, opened for reading.
   struct Landed {
     std::string path;
@@ -67,6 +64,8 @@ class OutputDraft {
  private:
   OutputDraft(platform::OpenFile folder, platform::OpenFile file, std::string name,
               std::string path_text);
+  // What is at the draft's name when it is still the draft; ENOENT when another file is there.
+  base::Result<platform::OpenFile, platform::OsError> open_own_draft() const;
 
   platform::OpenFile folder_;
   platform::OpenFile file_;

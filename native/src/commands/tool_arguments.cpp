@@ -37,7 +37,7 @@ std::vector<std::string> image_encoding_arguments(std::string input, std::string
   return joined({input_whitelists(),
                  {"-i", std::move(input), "-q:v", std::move(quality), "-vf", std::move(filter)},
                  first_only,
-                 {"-y", std::move(output)}});
+                 {"-f", "image2", "-y", std::move(output)}});
 }
 
 std::vector<std::string> video_encoding_arguments(std::string input, std::string crf,
@@ -54,6 +54,7 @@ std::vector<std::string> video_encoding_arguments(std::string input, std::string
                                       "-preset",   std::move(preset),
                                       "-threads",  "0",
                                       "-movflags", "+faststart",
+                                      "-f",        "mp4",
                                       "-y",        std::move(output)}});
 }
 

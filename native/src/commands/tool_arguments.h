@@ -30,7 +30,8 @@ inline constexpr std::string_view INPUT_FORMATS =
 enum class ImageFrames { first, all };
 
 // The argument lists of the tools, without the program. run_ffmpeg appends "-loglevel" "error"
-// to the two encodings itself.
+// to the two encodings itself. The encodings name their output's format, as they write to a
+// /proc/self/fd/N name without an extension.
 std::vector<std::string> image_encoding_arguments(std::string input, std::string quality,
                                                   std::string filter, ImageFrames frames,
                                                   std::string output);

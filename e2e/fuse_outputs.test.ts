@@ -1,0 +1,81 @@
+import {
+  copyFileSync,
+  existsSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, describe, expect, onTestFinished, test } from "vitest";
+import { invoke, startApp, waitForPage, type RunningApp } from "./support/app";
+import { fuseUnavailable, mountFuse, type FuseFileSystem } from "./support/fuse";
+import { noisePhoto, shortClip, tinyImage } from "./support/media";
+import {
+  clickText,
+  saveStillScreenshot,
+  screenPointOf,
+  textsOf,
+  valueUnder,
+  waitFor,
+  waitForText,
+} from "./support/screen";
+import { dragFiles, windowOfProcess } from "./support/x11";
+
+const SYSTEMS: FuseFileSystem[] = ["FAT32 through fusefat", "exFAT through exfat-fuse"];
+
+describe.each(SYSTEMS)("an output folder on %s", (system) => {
+  const why = fuseUnavailable(system);
+  const media = mkdtempSync(join(tmpdir(), "pelquin-fuse-"));
+  afterAll(() => rmSync(media, { recursive: true, force: true }));
+
+  const title = "lands every output of a job from the page, never over the user's file there";
+  test.skipIf(why)(why ? `${title} (skipped: ${why})` : title, async () => {
+    const sources = mkdtempSync(join(media, "sources-"));
+    const photo = noisePhoto(join(sources, "photo.jpg"));
+    const small = tinyImage(join(sources, "s.png"));
+    const clip = shortClip(join(sources, "v.mp4"));
+    const refused = join(sources, "a:b.png");
+    copyFileSync(small, refused);
+
+    // Each go (a failed one gets another) ends its own app and mount.
+    const app: RunningApp = await startApp();
+    onTestFinished(() => app.close());
+    const { session } = app;
+    await waitForPage(session);
+    const window = await windowOfProcess(app.pid);
+    await waitForText(session, "Drop files here or click to browse");
+    // The default output folder, mounted over once the app has made it.
+    const outputFolder = join(app.downloads, "Pelquin");
+    await waitFor("the default output folder", async () => existsSync(outputFolder), 10_000);
+    onTestFinished(mountFuse(system, join(sources, "image"), outputFolder));
+    writeFileSync(join(outputFolder, "photo.jpg"), "the user's photo");
+
+    const dropZone = await screenPointOf(session, window, "Drop files here or click to browse");
+    await dragFiles([photo, small, clip, refused], dropZone);
+    const listed = async () => (await textsOf(session, "li")).length === 4;
+    await waitFor("the dropped files in the list", listed, 15_000);
+    await clickText(session, window, "Compress All");
+
+    await waitForText(session, "Compression Complete!", { selector: "h1", timeoutMs: 120_000 });
+    await waitForText(session, "1 file could not be compressed", { selector: "h2" });
+    await saveStillScreenshot(session, `fuse-results-${system.split(" ")[0]}`);
+    expect(await textsOf(session, "li")).toEqual([refused]);
+    expect(await valueUnder(session, "Images Compressed")).toBe("1");
+    expect(await valueUnder(session, "Videos Compressed")).toBe("1");
+    expect(await valueUnder(session, "Files Copied")).toMatch(/^1 \(/);
+    const landed = readdirSync(outputFolder).sort();
+    expect(landed).toEqual(["photo(1).jpg", "photo.jpg", "s.jpg", "v.mp4"]);
+    expect(readFileSync(join(outputFolder, "photo.jpg"), "utf8")).toBe("the user's photo");
+    expect(readFileSync(join(outputFolder, "s.jpg"))).toEqual(readFileSync(small));
+
+    const total = landed.reduce((sum, name) => sum + statSync(join(outputFolder, name)).size, 0);
+    expect(await invoke(session, "get_folder_size", { folderPath: outputFolder })).toEqual({
+      ok: true,
+      value: total,
+    });
+  }, 240_000);
+});

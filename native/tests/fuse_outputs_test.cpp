@@ -1,0 +1,135 @@
+// Outputs land on file systems reached through FUSE that can neither rename without replacing
+// nor link, nor store modes, and still never replace a file there; names such a file system
+// refuses fail one by one. Each file system is mounted here from an image file of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command_calls.h"
+#include "fuse_mounts.h"
+#include "platform/open_files.h"
+#include "tool_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using shell::Outcome;
+using testing_support::call;
+using testing_support::FuseFileSystem;
+using testing_support::FuseMount;
+using testing_support::make_media;
+using testing_support::names_in;
+using testing_support::read_text;
+using testing_support::real_tools_window;
+using testing_support::TemporaryFolder;
+
+class FuseOutputs : public ::testing::TestWithParam<FuseFileSystem> {
+ protected:
+  void SetUp() override {
+    if (auto why = FuseMount::unavailable(GetParam())) {
+      GTEST_SKIP() << testing_support::fuse_name(GetParam()) << ": " << *why;
+    }
+    testing_support::reset_process_state();
+    mount_.emplace(GetParam(), folder_.path() / "fs");
+    ASSERT_TRUE(mount_->mounted()) << mount_->errors();
+  }
+  void TearDown() override { testing_support::reset_process_state(); }
+
+  fs::path in(const std::string& name) const { return folder_.path() / "in" / name; }
+  fs::path out(const std::string& name = "") const { return mount_->root() / "out" / name; }
+
+  json compress(const std::vector<fs::path>& inputs) {
+    std::vector<std::string> paths;
+    for (const auto& input : inputs) paths.push_back(input.native());
+    const json settings = {{"quality", "good"}, {"size", "reduced"}, {"speed", "fast"}};
+    EXPECT_EQ(
+        call("setup_files_compression",
+             json{{"outFolderPath", out().native()}, {"filePaths", paths}, {"settings", settings}},
+             window_)
+            .json,
+        "null");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto answer = call("start_compression", json::object(), window_);
+    testing::internal::GetCapturedStdout();
+    errors_ = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
+    return json::parse(answer.json);
+  }
+
+  TemporaryFolder folder_;
+  std::optional<FuseMount> mount_;
+  std::shared_ptr<testing_support::RecordingWindow> window_ = real_tools_window();
+  std::string errors_;
+};
+
+TEST_P(FuseOutputs, EveryOutputLandsBesideTheFilesThereAndRefusedNamesFailEach) {
+  fs::create_directories(in(""));
+  make_media({"-f", "lavfi", "-i", "testsrc=s=640x480,noise=alls=40:allf=t", "-frames:v", "1",
+              in("photo.png").native()});
+  make_media({"-f", "lavfi", "-i", "testsrc=s=16x16", "-frames:v", "1", in("small.png").native()});
+  // Enough bytes a second to be encoded, not copied.
+  make_media({"-f", "lavfi", "-i", "testsrc=s=320x240:d=1,noise=alls=40:allf=t", "-crf", "10",
+              "-pix_fmt", "yuv420p", in("clip.mp4").native()});
+  const std::vector<fs::path> refused = {in("a:b.png"), in("what?.png"), in("star*.png")};
+  for (const auto& name : refused) fs::copy_file(in("small.png"), name);
+  fs::create_directories(out());
+  std::ofstream(out("photo.jpg")) << "the user's photo";
+
+  std::vector<fs::path> inputs = {in("photo.png"), in("small.png"), in("clip.mp4")};
+  inputs.insert(inputs.end(), refused.begin(), refused.end());
+  const json summary = compress(inputs);
+
+  EXPECT_EQ(summary["compressed_images"], 1);
+  EXPECT_EQ(summary["compressed_videos"], 1);
+  EXPECT_EQ(summary["copied_files"], 1);
+  std::set<std::string> failed;
+  for (const auto& name : refused) failed.insert(name.native());
+  EXPECT_EQ(std::set<std::string>(summary["failed_files"]), failed);
+  for (const auto& name : refused) {
+    EXPECT_NE(errors_.find("Failed to compress " + name.native() + ": "), std::string::npos)
+        << errors_;
+  }
+  EXPECT_EQ(names_in(out()),
+            (std::set<std::string>{"photo.jpg", "photo(1).jpg", "small.jpg", "clip.mp4"}))
+      << "no draft or placeholder is left behind";
+  EXPECT_EQ(read_text(out("photo.jpg")), "the user's photo");
+  EXPECT_EQ(read_text(out("photo(1).jpg")).rfind("\xFF\xD8\xFF", 0), 0u);
+  EXPECT_EQ(read_text(out("small.jpg")), read_text(in("small.png")));
+  EXPECT_EQ(read_text(out("clip.mp4")).substr(4, 4), "ftyp");
+}
+
+TEST_P(FuseOutputs, ARenameWithoutReplacingMovesOnlyToAFreeName) {
+  auto folder = platform::open_folder(mount_->root());
+  ASSERT_TRUE(folder);
+  std::ofstream(mount_->root() / "taken.jpg") << "the user's";
+  std::ofstream(mount_->root() / ".draft") << "ours";
+
+  // Both file systems tell names apart without their case.
+  for (const std::string taken : {"taken.jpg", "TAKEN.jpg"}) {
+    auto refused = platform::rename_in_without_replacing(folder.value(), ".draft", taken);
+    ASSERT_FALSE(refused) << taken;
+    EXPECT_EQ(refused.error().code, EEXIST) << taken;
+    EXPECT_EQ(read_text(mount_->root() / "taken.jpg"), "the user's");
+  }
+
+  ASSERT_TRUE(platform::rename_in_without_replacing(folder.value(), ".draft", "free.jpg"));
+  EXPECT_EQ(read_text(mount_->root() / "free.jpg"), "ours");
+  EXPECT_EQ(names_in(mount_->root()), (std::set<std::string>{"free.jpg", "taken.jpg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FuseOutputs,
+                         ::testing::Values(FuseFileSystem::fat32, FuseFileSystem::exfat),
+                         [](const auto& info) {
+                           return info.param == FuseFileSystem::fat32 ? std::string("Fat32")
+                                                                      : std::string("Exfat");
+                         });
+
+}  // namespace
