@@ -69,9 +69,10 @@ TEST_F(MediaDurationTest, ReadsMillisecondsAsSeconds) {
     }
   }
   const auto arguments = tools_.arguments("mediainfo.exe");
-  ASSERT_EQ(arguments.size(), 2u);
-  EXPECT_EQ(arguments[0], "--Output=General;%Duration%");
-  EXPECT_EQ(arguments[1].rfind("/proc/self/fd/", 0), 0u) << arguments[1];
+  ASSERT_EQ(arguments.size(), 3u);
+  EXPECT_EQ(arguments[0], "--File_ForceParser=Matroska");
+  EXPECT_EQ(arguments[1], "--Output=General;%Duration%");
+  EXPECT_EQ(arguments[2].rfind("/proc/self/fd/", 0), 0u) << arguments[2];
 }
 
 TEST_F(MediaDurationTest, AFailingToolAnswersNothingAndPassesItsErrorOn) {
@@ -85,7 +86,7 @@ TEST_F(MediaDurationTest, AFailingToolAnswersNothingAndPassesItsErrorOn) {
 
 TEST_F(MediaDurationTest, AnyNameReachesTheToolAsTheDescriptorOfTheOpenedFile) {
   tools_.write("mediainfo.exe", std::string(testing_support::RECORD_CALL) +
-                                    "head -c 4 \"$2\" > \"$0.read\"; echo 1000\n");
+                                    "head -c 4 \"$3\" > \"$0.read\"; echo 1000\n");
   for (const std::string name : {"\xff\xfe.mp4", "100%d.mp4", "-clip.mp4"}) {
     const auto media = folder_.path() / name;
     testing_support::make_file(media, 4096);

@@ -66,7 +66,8 @@ class StandInMediainfo {
     std::filesystem::create_directories(durations());
     std::ofstream(tool) << "#!/bin/sh\n"
                            "here=$(dirname \"$0\")\n"
-                           "media=$(readlink -f -- \"$2\")\n"
+                           "for media; do :; done\n"  // the last argument
+                           "media=$(readlink -f -- \"$media\")\n"
                            "printf '%s\\n' \"$media\" >> \"$here/calls\"\n"
                            "answer=\"$here/durations/$(basename \"$media\")\"\n"
                            "if [ -f \"$answer\" ]; then cat \"$answer\"; fi\n";

@@ -28,8 +28,8 @@ TEST(CommandLineTest, MeasurementProbeAndDurationLists) {
             (List{"-v", "error", "-select_streams", "a:0", "-show_entries",
                   "stream=codec_name,channels,channel_layout,bit_rate", "-of", "json",
                   "-protocol_whitelist", "file", "-format_whitelist", formats, "/m.mp4"}));
-  EXPECT_EQ(commands::duration_query_arguments("/m.mp4"),
-            (List{"--Output=General;%Duration%", "/m.mp4"}));
+  EXPECT_EQ(commands::duration_query_arguments("MPEG Video", "/m.mpg"),
+            (List{"--File_ForceParser=MPEG Video", "--Output=General;%Duration%", "/m.mpg"}));
 }
 
 }  // namespace

@@ -22,6 +22,26 @@ platform::StopCondition stop_or_time_out(const platform::StopCondition& stop) {
 
 }  // namespace
 
+std::string_view mediainfo_parser(VideoContainer container) {
+  switch (container) {
+    case VideoContainer::quicktime:
+      return "MPEG-4";
+    case VideoContainer::matroska:
+      return "Matroska";
+    case VideoContainer::avi:
+      return "AVI";
+    case VideoContainer::mpeg_program:
+      return "MPEG-PS";
+    case VideoContainer::mpeg_video:
+      return "MPEG Video";
+    case VideoContainer::transport_stream:
+      return "MPEG-TS";
+    case VideoContainer::bdav:
+      return "BDAV";
+  }
+  return {};
+}
+
 std::optional<double> get_media_duration(const shell::WindowHandle& window,
                                          const std::filesystem::path& media,
                                          const platform::StopCondition& stop) {
@@ -31,11 +51,13 @@ std::optional<double> get_media_duration(const shell::WindowHandle& window,
   if (!file) return std::nullopt;
   auto facts = platform::facts_of(file.value());
   if (!facts || facts.value().kind != platform::FileKind::file) return std::nullopt;
-  if (!is_self_contained_video(file.value().fd())) return std::nullopt;
+  const auto container = self_contained_video(file.value().fd());
+  if (!container) return std::nullopt;
 
   platform::SpawnOptions query;
   query.program = tool.value();
-  query.arguments = duration_query_arguments(file.value().child_path());
+  query.arguments =
+      duration_query_arguments(mediainfo_parser(*container), file.value().child_path());
   query.kept_descriptors = {file.value().fd()};
   auto run = platform::run_to_end(std::move(query), stop_or_time_out(stop));
   if (!run) return std::nullopt;

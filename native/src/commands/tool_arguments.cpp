@@ -74,8 +74,9 @@ std::vector<std::string> dimension_probe_arguments(std::string input) {
   return stream_probe_arguments("v:0", "stream=width,height", std::move(input));
 }
 
-std::vector<std::string> duration_query_arguments(std::string media) {
-  return {"--Output=General;%Duration%", std::move(media)};
+std::vector<std::string> duration_query_arguments(std::string_view parser, std::string media) {
+  return {"--File_ForceParser=" + std::string(parser), "--Output=General;%Duration%",
+          std::move(media)};
 }
 
 }  // namespace commands

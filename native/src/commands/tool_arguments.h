@@ -42,6 +42,8 @@ std::vector<std::string> volume_measurement_arguments(std::string media);
 std::vector<std::string> audio_probe_arguments(std::string input);
 // ffprobe's arguments for the width and height of the first video stream, as JSON.
 std::vector<std::string> dimension_probe_arguments(std::string input);
-std::vector<std::string> duration_query_arguments(std::string media);
+// mediainfo's arguments for the duration in milliseconds, read with the parser named (see
+// mediainfo_parser).
+std::vector<std::string> duration_query_arguments(std::string_view parser, std::string media);
 
 }  // namespace commands

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/file_bytes.h"
 
@@ -78,18 +79,29 @@ bool data_reference_elsewhere(std::string_view body) {
   return false;
 }
 
-// Whether the boxes name data outside the file: a reference movie ("rmra"), or a data reference
-// entry that is not self-contained. A malformed box counts as naming it.
-bool references_elsewhere(std::string_view boxes) {
-  while (!boxes.empty()) {
+// Whether the movie's boxes name data outside the file: a reference movie ("rmra"), or a data
+// reference entry that is not self-contained. A malformed box counts as naming it, as do boxes
+// nested deeper than MOVIE_NESTING_LIMIT. Walks with a stack of the boxes left at each level, so
+// that each box is looked at once.
+bool references_elsewhere(std::string_view movie) {
+  std::vector<std::string_view> levels = {movie};
+  while (!levels.empty()) {
+    std::string_view& boxes = levels.back();
+    if (boxes.empty()) {
+      levels.pop_back();
+      continue;
+    }
     auto bytes = reinterpret_cast<const unsigned char*>(boxes.data());
     auto box = box_at(bytes, boxes.size(), boxes.size());
     if (!box) return true;
     std::string_view body = boxes.substr(box->header, box->size - box->header);
+    boxes.remove_prefix(box->size);
     if (box->type == "rmra") return true;
     if (box->type == "dref" && data_reference_elsewhere(body)) return true;
-    if (is_one_of(box->type, REFERENCE_PATH) && references_elsewhere(body)) return true;
-    boxes.remove_prefix(box->size);
+    if (is_one_of(box->type, REFERENCE_PATH)) {
+      if (levels.size() > MOVIE_NESTING_LIMIT) return true;
+      levels.push_back(body);
+    }
   }
   return false;
 }
@@ -132,22 +144,22 @@ bool is_transport_stream(int descriptor, std::uint64_t first, std::uint64_t pack
 
 }  // namespace
 
-bool is_self_contained_video(int descriptor) {
+std::optional<VideoContainer> self_contained_video(int descriptor) {
   Bytes<4> magic;
-  if (!read_at(descriptor, 0, magic)) return false;
-  if (holds(magic.data(), MATROSKA_MAGIC) || holds(magic.data(), MPEG_PACK_START) ||
-      holds(magic.data(), MPEG_SEQUENCE_START)) {
-    return true;
-  }
-  if (is_transport_stream(descriptor, 0, TS_PACKET) ||
-      is_transport_stream(descriptor, 4, M2TS_PACKET)) {
-    return true;
-  }
+  if (!read_at(descriptor, 0, magic)) return std::nullopt;
+  if (holds(magic.data(), MATROSKA_MAGIC)) return VideoContainer::matroska;
+  if (holds(magic.data(), MPEG_PACK_START)) return VideoContainer::mpeg_program;
+  if (holds(magic.data(), MPEG_SEQUENCE_START)) return VideoContainer::mpeg_video;
+  if (is_transport_stream(descriptor, 0, TS_PACKET)) return VideoContainer::transport_stream;
+  if (is_transport_stream(descriptor, 4, M2TS_PACKET)) return VideoContainer::bdav;
   Bytes<12> head;
-  if (!read_at(descriptor, 0, head)) return false;
-  if (holds(head.data(), "RIFF") && holds(&head[8], "AVI ")) return true;
+  if (!read_at(descriptor, 0, head)) return std::nullopt;
+  if (holds(head.data(), "RIFF") && holds(&head[8], "AVI ")) return VideoContainer::avi;
   const std::string_view first_box(reinterpret_cast<const char*>(&head[4]), 4);
-  return is_one_of(first_box, FIRST_BOXES) && is_self_contained_movie(descriptor);
+  if (is_one_of(first_box, FIRST_BOXES) && is_self_contained_movie(descriptor)) {
+    return VideoContainer::quicktime;
+  }
+  return std::nullopt;
 }
 
 }  // namespace commands
