@@ -253,7 +253,7 @@ TEST_F(Faults, AnEncoderThatHangsIsKilledByAStop) {
 
   testing::internal::CaptureStderr();
   auto running = dispatch("start_compression", NO_ARGUMENTS, tools_.window());
-  ASSERT_TRUE(eventually([&] { return fs::exists(tools_.resources() / "ffmpeg.exe.pid"); }));
+  ASSERT_TRUE(eventually([&] { return tools_.noted_pid("ffmpeg.exe"); }));
   const pid_t encoder_pid = tools_.pid("ffmpeg.exe");
   EXPECT_EQ(call("stop_compression", NO_ARGUMENTS, tools_.window()).json, "null");
   auto answer = answer_of(running);
@@ -417,7 +417,7 @@ TEST_F(Faults, AThousandStopsDuringARunAreEachAnsweredOnce) {
 
   testing::internal::CaptureStderr();
   auto running = dispatch("start_compression", NO_ARGUMENTS, tools_.window());
-  ASSERT_TRUE(eventually([&] { return fs::exists(tools_.resources() / "ffmpeg.exe.pid"); }));
+  ASSERT_TRUE(eventually([&] { return tools_.noted_pid("ffmpeg.exe"); }));
   // The run cannot end, and so clear the request, until every stop has been answered.
   std::promise<void> held, release;
   std::thread holder([&] {
