@@ -90,12 +90,6 @@ TEST(BridgeCall, SplitsPluginCommands) {
   EXPECT_FALSE(plugin_target("Plugin:fs|stat").has_value());
 }
 
-TEST(BridgeCall, WrapsTheAnswerInOneEnvelope) {
-  EXPECT_EQ(answer_envelope(Outcome::Resolve, "null"), R"({"ok":true,"value":null})");
-  EXPECT_EQ(answer_envelope(Outcome::Reject, R"("Command nope not found")"),
-            R"({"ok":false,"error":"Command nope not found"})");
-}
-
 TEST(BridgePageScript, NamesTheWindowHoldsTheProofAndAppendsPluginScripts) {
   auto script = page_script("ma\"in", "0f1e", {"", "window.first = 1;", "window.second = 2;"});
   EXPECT_NE(script.find(R"(windowLabel: "ma\"in")"), std::string::npos);

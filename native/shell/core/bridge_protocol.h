@@ -33,10 +33,6 @@ struct PluginTarget {
 
 std::optional<PluginTarget> plugin_target(std::string_view command);
 
-// The one reply of a call, which the page's script turns into a resolve or a reject with the
-// value itself: {"ok":true,"value":…} or {"ok":false,"error":…}.
-std::string answer_envelope(Outcome outcome, const std::string& json);
-
 // A new secret for one view's bridge: only the script that holds it is answered.
 base::Result<std::string> new_bridge_proof();
 
