@@ -131,6 +131,16 @@ std::optional<PluginTarget> plugin_target(std::string_view command) {
   return PluginTarget{command.substr(0, bar), command.substr(bar + 1)};
 }
 
+Settle json_checked(Settle settle) {
+  return [settle = std::move(settle)](Outcome outcome, std::string json) {
+    if (!nlohmann::json::accept(json)) {
+      outcome = Outcome::Reject;
+      json = R"("the command answered with invalid JSON")";
+    }
+    settle(outcome, std::move(json));
+  };
+}
+
 base::Result<std::string> new_bridge_proof() {
   std::array<unsigned char, 32> bytes{};
   if (auto filled = platform::fill_random(bytes); !filled)

@@ -33,6 +33,10 @@ struct PluginTarget {
 
 std::optional<PluginTarget> plugin_target(std::string_view command);
 
+// Settles as `settle` does, but a command's answer that is not JSON becomes the reject "the
+// command answered with invalid JSON", which the page can read.
+Settle json_checked(Settle settle);
+
 // A new secret for one view's bridge: only the script that holds it is answered.
 base::Result<std::string> new_bridge_proof();
 

@@ -20,17 +20,6 @@ struct BridgeEnd {
   AnswerRoute answer_to;
 };
 
-// A command's answer that is not JSON becomes a reject the page can read.
-Settle checked(Settle settle) {
-  return [settle = std::move(settle)](Outcome outcome, std::string json) {
-    if (!nlohmann::json::accept(json)) {
-      outcome = Outcome::Reject;
-      json = R"("the command answered with invalid JSON")";
-    }
-    settle(outcome, std::move(json));
-  };
-}
-
 std::string text_of(JSCValue* value) {
   if (!value || !jsc_value_is_string(value)) return {};
   gchar* text = jsc_value_to_string(value);
@@ -91,7 +80,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     webkit_script_message_reply_return_error_message(reply, refusal.c_str());
     return TRUE;
   }
-  AnswerChannel answer(checked(end.answer_to(*message.id)));
+  AnswerChannel answer(json_checked(end.answer_to(*message.id)));
   if (!call) {
     answer.reject_text(call.error());
     return TRUE;
