@@ -103,7 +103,7 @@ describe("a page of another origin", () => {
     const outcome = await app.session.evaluate<{ bridge: boolean; answers: unknown[] }>(`
       const post = (cmd) => window.webkit.messageHandlers.shell
         .postMessage(JSON.stringify({ cmd, args: {} }))
-        .then((reply) => JSON.parse(reply));
+        .then(() => "answered", (error) => error.message);
       return {
         bridge: "__shell" in window,
         answers: await Promise.all([post("stop_compression"), post("plugin:event|listen")]),
@@ -111,8 +111,8 @@ describe("a page of another origin", () => {
     expect(outcome).toEqual({
       bridge: false,
       answers: [
-        { ok: false, error: "Command stop_compression not allowed by ACL" },
-        { ok: false, error: "Command plugin:event|listen not allowed by ACL" },
+        "Command stop_compression not allowed by ACL",
+        "Command plugin:event|listen not allowed by ACL",
       ],
     });
   });
@@ -120,13 +120,15 @@ describe("a page of another origin", () => {
 
 describe("documents other than the app's own page", () => {
   const app = appForSuite();
-  const REFUSED = { ok: false, error: "Command get_folder_size not allowed by ACL" };
+  // Refused at once, with the reason as the reply's error.
+  const REFUSED = "Command get_folder_size not allowed by ACL";
 
   test("the page posting past window.__shell, without the proof or with a wrong one, is refused", async () => {
     const replies = await app.session.evaluate<unknown[]>(`
       const text = JSON.stringify({ cmd: "get_folder_size", args: { folderPath: "/etc" } });
-      const post = (message) => window.webkit.messageHandlers.shell.postMessage(message).then(JSON.parse);
-      return Promise.all([post(text), post(["0".repeat(64), text]), post(["", text])]);`);
+      const post = (message) => window.webkit.messageHandlers.shell.postMessage(message)
+        .then(() => "answered", (error) => error.message);
+      return Promise.all([post(text), post(["0".repeat(64), 1, text]), post(["", 2, text])]);`);
     expect(replies).toEqual([REFUSED, REFUSED, REFUSED]);
     expect(await invoke(app.session, "get_folder_size", { folderPath: app.downloads })).toEqual({
       ok: true,
@@ -142,8 +144,9 @@ describe("documents other than the app's own page", () => {
     }>(`
       const doc = (kind) => "<script>window.webkit.messageHandlers.shell" +
         ".postMessage(JSON.stringify({ cmd: 'get_folder_size', args: { folderPath: '/etc' } }))" +
+        ".then(() => 'answered', (error) => error.message)" +
         ".then((reply) => parent.postMessage({ kind: " + JSON.stringify(kind) + ", origin," +
-        " bridge: '__shell' in window, reply: JSON.parse(reply) }, '*'));<" + "/script>";
+        " bridge: '__shell' in window, reply }, '*'));<" + "/script>";
       const dataUrl = (kind) => "data:text/html," + encodeURIComponent(doc(kind));
       const blobUrl = (kind) => URL.createObjectURL(new Blob([doc(kind)], { type: "text/html" }));
       const nest = (tag, set) => { const element = document.createElement(tag); set(element); document.body.append(element); };

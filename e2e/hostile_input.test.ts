@@ -28,7 +28,8 @@ describe("messages nested too deeply", () => {
        const deep = "[".repeat(rawDepth) + "]".repeat(rawDepth);
        const text = JSON.stringify({ cmd: command, args: { ...rest, [key]: 0 } })
          .replace(/0}}$/, deep + "}}");
-       const raw = JSON.parse(await window.webkit.messageHandlers.shell.postMessage(text));
+       const raw = await window.webkit.messageHandlers.shell.postMessage(text).then(
+         () => "answered", (error) => error.message);
        let value = 0;
        for (let i = 0; i < invokeDepth; i += 1) value = i % 2 ? [value] : { v: value };
        const invoked = await window.__shell.invoke(command, { ...rest, [key]: value }).then(
@@ -42,7 +43,7 @@ describe("messages nested too deeply", () => {
       INVOKE_DEPTH,
     );
     expect(outcome).toEqual({
-      raw: { ok: false, error: TOO_DEEP },
+      raw: TOO_DEEP,
       invoked: { error: TOO_DEEP, type: "string" },
     });
     await stillAnswers(app);
@@ -52,10 +53,12 @@ describe("messages nested too deeply", () => {
 describe("messages that are not JSON", () => {
   const app = appForSuite();
 
-  // Raw text, past JSON.stringify, as a page could post it.
+  // Raw text, past JSON.stringify, as a page could post it: refused at once, with the reason as
+  // the reply's error.
   const post = (text: string) =>
-    app.session.evaluate<{ ok: boolean; error: string }>(
-      `return JSON.parse(await window.webkit.messageHandlers.shell.postMessage(args[0]));`,
+    app.session.evaluate<string>(
+      `return window.webkit.messageHandlers.shell.postMessage(args[0]).then(
+         () => "answered", (error) => error.message);`,
       text,
     );
 
@@ -64,14 +67,13 @@ describe("messages that are not JSON", () => {
     [`{"cmd":"stop_compression","args":{"n":1e999}}`, "number overflow parsing '1e999'"],
   ])("%s is refused with the reader's reason", async (text, reason) => {
     const reply = await post(text);
-    expect(reply.ok).toBe(false);
-    expect(reply.error.startsWith(NOT_JSON)).toBe(true);
-    expect(reply.error).toContain(reason);
+    expect(reply.startsWith(NOT_JSON)).toBe(true);
+    expect(reply).toContain(reason);
     await stillAnswers(app);
   });
 
   test("valid JSON that is no object keeps its answer", async () => {
-    expect(await post("[1]")).toEqual({ ok: false, error: "the call is not a JSON object" });
+    expect(await post("[1]")).toBe("the call is not a JSON object");
     await stillAnswers(app);
   });
 });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/core/app_origin.h"
@@ -90,10 +91,20 @@ TEST(BridgeCall, SplitsPluginCommands) {
   EXPECT_FALSE(plugin_target("Plugin:fs|stat").has_value());
 }
 
-TEST(BridgeCall, WrapsTheAnswerInOneEnvelope) {
-  EXPECT_EQ(answer_envelope(Outcome::Resolve, "null"), R"({"ok":true,"value":null})");
-  EXPECT_EQ(answer_envelope(Outcome::Reject, R"("Command nope not found")"),
-            R"({"ok":false,"error":"Command nope not found"})");
+TEST(BridgeAnswer, PassesJsonOnAndTurnsAnythingElseIntoAReject) {
+  std::vector<std::pair<Outcome, std::string>> settled;
+  auto settle = json_checked(
+      [&settled](Outcome outcome, std::string json) { settled.emplace_back(outcome, json); });
+  settle(Outcome::Resolve, R"({"a":[1]})");
+  settle(Outcome::Reject, R"("Command nope not found")");
+  settle(Outcome::Resolve, "{not json");
+  settle(Outcome::Resolve, "");
+  const std::string invalid = R"("the command answered with invalid JSON")";
+  EXPECT_EQ(settled, (std::vector<std::pair<Outcome, std::string>>{
+                         {Outcome::Resolve, R"({"a":[1]})"},
+                         {Outcome::Reject, R"("Command nope not found")"},
+                         {Outcome::Reject, invalid},
+                         {Outcome::Reject, invalid}}));
 }
 
 TEST(BridgePageScript, NamesTheWindowHoldsTheProofAndAppendsPluginScripts) {

@@ -13,10 +13,13 @@ constexpr std::string_view PLUGIN_PREFIX = "plugin:";
 
 // Defines window.__shell: invoke(cmd, args) settles with the answer's value or rejects with the
 // error value itself; listen(event, handler) resolves to the unlisten function; deliver(batch)
-// is how the native side hands events to the listeners, as [event, [listener ids], [payloads]]
-// entries. Every call goes out as [proof, call text]; the proof stays in this closure, out of
-// reach of the page's scripts and of every other document, and what it posts with is taken
-// before any of them runs.
+// is how the native side hands the page what it is owed: events for the listeners, as
+// [event, [listener ids], [payloads]] entries, and answers to calls, as [call id, ok, JSON text]
+// entries. Every call goes out as [proof, call id, call text] and is answered through deliver, so
+// that no message waits on the native side; a call refused outright rejects with the reply's error
+// text. Ids start at random in each document, and an answer for an id it is not waiting on is
+// dropped. The proof stays in this closure, out of reach of the page's scripts and of every other
+// document, and what it posts with is taken before any of them runs.
 constexpr std::string_view BRIDGE_SCRIPT = R"js(
 (() => {
   if (window.__shell) return;
@@ -25,12 +28,18 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js(
   const { parse, stringify } = JSON;
   const proof = BRIDGE_PROOF;
   const handlers = new Map();
+  const calls = new Map();
   let lastHandler = 0;
-  const invoke = async (cmd, args = {}) => {
-    const reply = parse(await post([proof, stringify({ cmd, args })]));
-    if (reply.ok) return reply.value;
-    throw reply.error;
-  };
+  let lastCall = Math.floor(Math.random() * 2 ** 32);
+  const invoke = (cmd, args = {}) =>
+    new Promise((resolve, reject) => {
+      const text = stringify({ cmd, args });
+      const id = ++lastCall;
+      calls.set(id, { resolve, reject });
+      post([proof, id, text]).catch((error) => {
+        if (calls.delete(id)) reject(error.message);
+      });
+    });
   const listen = async (event, handler) => {
     const id = ++lastHandler;
     handlers.set(id, handler);
@@ -44,19 +53,30 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js(
       if (handlers.delete(id)) await invoke("plugin:event|unlisten", { event, eventId: id });
     };
   };
-  const deliver = (batch) => {
-    for (const [event, ids, payloads] of batch) {
-      for (const payload of payloads) {
-        for (const id of ids) {
-          const handler = handlers.get(id);
-          if (!handler) continue;
-          try {
-            handler({ event, id, payload });
-          } catch (error) {
-            console.error(error);
-          }
+  const answer = ([id, ok, text]) => {
+    const call = calls.get(id);
+    if (!call) return;
+    calls.delete(id);
+    if (ok) call.resolve(parse(text));
+    else call.reject(parse(text));
+  };
+  const notify = ([event, ids, payloads]) => {
+    for (const payload of payloads) {
+      for (const id of ids) {
+        const handler = handlers.get(id);
+        if (!handler) continue;
+        try {
+          handler({ event, id, payload });
+        } catch (error) {
+          console.error(error);
         }
       }
+    }
+  };
+  const deliver = (batch) => {
+    for (const entry of batch) {
+      if (typeof entry[0] === "number") answer(entry);
+      else notify(entry);
     }
   };
   Object.defineProperty(window, "__shell", {
@@ -111,9 +131,14 @@ std::optional<PluginTarget> plugin_target(std::string_view command) {
   return PluginTarget{command.substr(0, bar), command.substr(bar + 1)};
 }
 
-std::string answer_envelope(Outcome outcome, const std::string& json) {
-  return outcome == Outcome::Resolve ? R"({"ok":true,"value":)" + json + "}"
-                                     : R"({"ok":false,"error":)" + json + "}";
+Settle json_checked(Settle settle) {
+  return [settle = std::move(settle)](Outcome outcome, std::string json) {
+    if (!nlohmann::json::accept(json)) {
+      outcome = Outcome::Reject;
+      json = R"("the command answered with invalid JSON")";
+    }
+    settle(outcome, std::move(json));
+  };
 }
 
 base::Result<std::string> new_bridge_proof() {

@@ -33,9 +33,9 @@ struct PluginTarget {
 
 std::optional<PluginTarget> plugin_target(std::string_view command);
 
-// The one reply of a call, which the page's script turns into a resolve or a reject with the
-// value itself: {"ok":true,"value":…} or {"ok":false,"error":…}.
-std::string answer_envelope(Outcome outcome, const std::string& json);
+// Settles as `settle` does, but a command's answer that is not JSON becomes the reject "the
+// command answered with invalid JSON", which the page can read.
+Settle json_checked(Settle settle);
 
 // A new secret for one view's bridge: only the script that holds it is answered.
 base::Result<std::string> new_bridge_proof();

@@ -1,6 +1,7 @@
 #include "shell/core/events.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace shell {
 namespace {
@@ -34,20 +35,38 @@ bool EventListeners::has(std::string_view event) const {
 
 void EventListeners::clear() { by_event_.clear(); }
 
-// Every listened-to event of the batch in one call of the page's deliver, with an entry
-// [event, [listener ids], [payloads...]] per run of the same event. The call stays a bare
+// Every listened-to event of the batch and every answer of the document in one call of the page's
+// deliver: an entry [event, [listener ids], [payloads...]] per run of the same event, and
+// [call id, ok, answer as JSON text] per answer, read with JSON.parse. The call stays a bare
 // "name.name(literal)", which the page's engine reads as plain data, much faster than as code.
 // Names are plain ASCII and payloads are checked JSON when emitted, so both go in as they are.
-std::string EventListeners::delivery_script(const std::vector<Emission>& batch) const {
+std::string EventListeners::delivery_script(const std::vector<Delivery>& batch,
+                                            std::uint64_t document) const {
   std::string script;
   const std::string* run = nullptr;  // the event of the entry being written
-  for (const auto& emission : batch) {
+  auto open_entry = [&script, &run] {
+    if (run) script += "]]";
+    script += script.empty() ? "window.__shell.deliver([" : ",";
+    run = nullptr;
+  };
+  for (const auto& delivery : batch) {
+    if (const auto* answer = std::get_if<Answer>(&delivery)) {
+      if (answer->document != document) continue;
+      open_entry();
+      script += '[' + std::to_string(answer->call) +
+                (answer->outcome == Outcome::Resolve ? ",true," : ",false,") +
+                nlohmann::json(answer->json)
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                ']';
+      continue;
+    }
+    const auto& emission = std::get<Emission>(delivery);
     auto listeners = by_event_.find(emission.event);
     if (listeners == by_event_.end()) continue;
     if (run && *run == emission.event) {
       script += ',';
     } else {
-      script += run ? "]]," : "window.__shell.deliver([";
+      open_entry();
       script += "[\"" + emission.event + "\",[";
       for (std::size_t i = 0; i < listeners->second.size(); ++i) {
         if (i > 0) script += ',';
@@ -58,8 +77,9 @@ std::string EventListeners::delivery_script(const std::vector<Emission>& batch) 
     }
     script += emission.payload;
   }
-  if (run) script += "]]])";
-  return script;
+  if (script.empty()) return script;
+  if (run) script += "]]";
+  return script + "])";
 }
 
 }  // namespace shell

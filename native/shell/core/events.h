@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
+
+#include "shell/core/invocation.h"
 
 namespace shell {
 
@@ -23,6 +26,21 @@ struct Emission {
   std::string payload;
 };
 
+// The number the page's script gave one of its calls.
+using CallId = std::uint64_t;
+
+// The answer to one call, for the document that made it: the page's loads are counted, and an
+// answer to a document no longer shown is dropped.
+struct Answer {
+  std::uint64_t document;
+  CallId call;
+  Outcome outcome;
+  std::string json;
+};
+
+// What the page is handed in order: events and the answers to its calls.
+using Delivery = std::variant<Emission, Answer>;
+
 using ListenerId = std::uint64_t;
 
 // The page's listeners by event name, kept on the main thread.
@@ -34,9 +52,9 @@ class EventListeners {
   // A new document has none.
   void clear();
 
-  // One script handing every listened-to event of the batch, in order, to the page's listeners;
-  // empty when nobody listens to any of them.
-  std::string delivery_script(const std::vector<Emission>& batch) const;
+  // One script handing the page, in order, every listened-to event of the batch and every answer
+  // to a call of `document`, the page's current load; empty when there is none.
+  std::string delivery_script(const std::vector<Delivery>& batch, std::uint64_t document) const;
 
  private:
   std::unordered_map<std::string, std::vector<ListenerId>> by_event_;

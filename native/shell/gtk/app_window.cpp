@@ -23,7 +23,8 @@ AppWindow::AppWindow(const WindowConfig& config, const Context& context, Options
   view_ = create_web_view(web_context_, options.page_script, options.controlled_by_automation);
   connect_bridge(
       webkit_web_view_get_user_content_manager(view_), view_, handle_, options.bridge_proof,
-      [this](Invocation invocation) { host_.handle_call(*this, std::move(invocation)); });
+      [this](Invocation invocation) { host_.handle_call(*this, std::move(invocation)); },
+      [this](CallId call) { return answer_to(call); });
   if (options.controlled_by_automation) allow_automation(web_context_, view_, context.package);
 
   window_ = create_gtk_window(config, context.default_window_icon);
@@ -41,7 +42,7 @@ AppWindow::AppWindow(const WindowConfig& config, const Context& context, Options
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroyed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
-  queue_->attach([this](std::vector<Emission> batch) { deliver(batch); });
+  queue_->attach([this](std::vector<Delivery> batch) { deliver(batch); });
 
   webkit_web_view_load_uri(view_, window_start_url(config.url).c_str());
   gtk_widget_show(GTK_WIDGET(view_));
@@ -89,18 +90,27 @@ void AppWindow::on_destroyed(GtkWidget*, gpointer self) {
   window.host_.closed(window);
 }
 
-// A new document starts with no listeners.
+// A new document starts with no listeners and no calls.
 void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<AppWindow*>(self)->listeners_.clear();
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto& window = *static_cast<AppWindow*>(self);
+  window.listeners_.clear();
+  ++window.document_;
 }
 
 void AppWindow::on_view_close(WebKitWebView*, gpointer self) {
   static_cast<AppWindow*>(self)->destroy();
 }
 
-void AppWindow::deliver(const std::vector<Emission>& batch) {
+Settle AppWindow::answer_to(CallId call) {
+  return [queue = queue_, document = document_, call](Outcome outcome, std::string json) {
+    queue->push(Answer{document, call, outcome, std::move(json)});
+  };
+}
+
+void AppWindow::deliver(const std::vector<Delivery>& batch) {
   if (!view_) return;
-  auto script = listeners_.delivery_script(batch);
+  auto script = listeners_.delivery_script(batch, document_);
   if (script.empty()) return;
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -62,13 +62,17 @@ class AppWindow {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
 
-  void deliver(const std::vector<Emission>& batch);
+  // Where the answer to the current document's call goes, from any thread.
+  Settle answer_to(CallId call);
+  void deliver(const std::vector<Delivery>& batch);
 
   WindowConfig config_;
   WindowHost host_;
   std::shared_ptr<EmissionQueue> queue_ = std::make_shared<EmissionQueue>();
   WindowHandle handle_;
   EventListeners listeners_;
+  // Counts the page's loads: answers go only to the document that made the call.
+  std::uint64_t document_ = 0;
   WebKitWebContext* web_context_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;

@@ -1,10 +1,11 @@
 #include "shell/gtk/bridge.h"
 
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "shell/core/app_origin.h"
 #include "shell/core/bridge_protocol.h"
-#include "shell/gtk/main_thread.h"
 
 namespace shell::gtk {
 namespace {
@@ -16,36 +17,8 @@ struct BridgeEnd {
   WindowHandle window;
   std::string proof;
   CallRouter route;
+  AnswerRoute answer_to;
 };
-
-// The replies' values are made in a context of the bridge's own, made once on the main thread
-// and kept for the life of the process. WebKit drops the context that it reads a message in a
-// while after the message came; a reply held longer must not keep it, since its last release
-// would then destroy a JavaScriptCore VM where WebKit does not expect it.
-JSCContext* reply_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
-}
-
-void return_on_main(WebKitScriptMessageReply* reply, const std::string& envelope) {
-  JSCValue* value = jsc_value_new_string(reply_context(), envelope.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-  webkit_script_message_reply_unref(reply);
-}
-
-// Keeps the reply until the answer comes, from whatever thread, and settles it on the main thread.
-Settle settle_later(WebKitScriptMessageReply* reply) {
-  webkit_script_message_reply_ref(reply);
-  return [reply](Outcome outcome, std::string json) {
-    if (!nlohmann::json::accept(json)) {
-      outcome = Outcome::Reject;
-      json = R"("the command answered with invalid JSON")";
-    }
-    run_on_main_soon(
-        [reply, envelope = answer_envelope(outcome, json)] { return_on_main(reply, envelope); });
-  };
-}
 
 std::string text_of(JSCValue* value) {
   if (!value || !jsc_value_is_string(value)) return {};
@@ -55,23 +28,34 @@ std::string text_of(JSCValue* value) {
   return copy;
 }
 
-std::string text_at(JSCValue* array, guint index) {
-  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
-  std::string text = text_of(item);
-  g_object_unref(item);
-  return text;
+// The page's call numbers are whole numbers from 1 that a JavaScript number holds exactly.
+std::optional<CallId> call_id_of(JSCValue* value) {
+  constexpr double MOST = 9007199254740991.0;  // Number.MAX_SAFE_INTEGER
+  if (!value || !jsc_value_is_number(value)) return std::nullopt;
+  const double number = jsc_value_to_double(value);
+  if (!(number >= 1 && number <= MOST) || std::floor(number) != number) return std::nullopt;
+  return static_cast<CallId>(number);
 }
 
-// What the page posted: [proof, call text] from the app's own script, else bare call text (or
-// anything else, which reads as no text).
+// What the page posted: [proof, call id, call text] from the app's own script, else bare call
+// text (or anything else, which reads as no text).
 struct Message {
   std::string proof;
+  std::optional<CallId> id;
   std::string call;
 };
 
 Message read_message(JSCValue* message) {
-  if (!jsc_value_is_array(message)) return {{}, text_of(message)};
-  return {text_at(message, 0), text_at(message, 1)};
+  if (!jsc_value_is_array(message)) return {{}, std::nullopt, text_of(message)};
+  Message read;
+  for (guint index = 0; index < 3; ++index) {
+    JSCValue* item = jsc_value_object_get_property_at_index(message, index);
+    if (index == 0) read.proof = text_of(item);
+    if (index == 1) read.id = call_id_of(item);
+    if (index == 2) read.call = text_of(item);
+    g_object_unref(item);
+  }
+  return read;
 }
 
 // Only the script injected into the app's own top-level page holds the proof: a nested document
@@ -79,21 +63,26 @@ Message read_message(JSCValue* message) {
 // window.__shell is refused every command.
 bool from_app_page(const BridgeEnd& end, const Message& message) {
   const char* uri = webkit_web_view_get_uri(end.view);
-  return uri && is_app_page(uri) && is_bridge_proof(message.proof, end.proof);
+  return message.id && uri && is_app_page(uri) && is_bridge_proof(message.proof, end.proof);
 }
 
+// Every message is done with before the handler returns: a refused one gets its reason as its
+// reply's error; a call's reply is left to WebKit, which answers it with undefined as it drops it
+// here, and the call's answer reaches the page later through its deliver, like an event.
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& end = *static_cast<BridgeEnd*>(data);
-  AnswerChannel answer(settle_later(reply));
   const Message message = read_message(value);
   auto call = parse_call(message.call);
-  if (!call) {
-    answer.reject_text(call.error());
+  if (!from_app_page(end, message)) {
+    const std::string refusal =
+        call ? "Command " + call.value().command + " not allowed by ACL" : call.error();
+    webkit_script_message_reply_return_error_message(reply, refusal.c_str());
     return TRUE;
   }
-  if (!from_app_page(end, message)) {
-    answer.reject_text("Command " + call.value().command + " not allowed by ACL");
+  AnswerChannel answer(json_checked(end.answer_to(*message.id)));
+  if (!call) {
+    answer.reject_text(call.error());
     return TRUE;
   }
   auto& [command, arguments] = call.value();
@@ -105,14 +94,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }  // namespace
 
 void connect_bridge(WebKitUserContentManager* manager, WebKitWebView* view, WindowHandle window,
-                    std::string proof, CallRouter route) {
-  auto* end = new BridgeEnd{view, std::move(window), std::move(proof), std::move(route)};
+                    std::string proof, CallRouter route, AnswerRoute answer_to) {
+  auto* end = new BridgeEnd{view, std::move(window), std::move(proof), std::move(route),
+                            std::move(answer_to)};
   const std::string signal = std::string("script-message-with-reply-received::") + CHANNEL;
   g_signal_connect_data(
       manager, signal.c_str(), G_CALLBACK(on_message), end,
       [](gpointer data, GClosure*) { delete static_cast<BridgeEnd*>(data); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, CHANNEL, nullptr);
-  reply_context();  // made here, on the main thread
 }
 
 }  // namespace shell::gtk

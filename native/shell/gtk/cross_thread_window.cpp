@@ -14,7 +14,7 @@ base::Result<void> CrossThreadWindow::emit(std::string_view event, std::string p
   if (!is_valid_event_name(event)) return base::fail("invalid event name: " + std::string(event));
   if (!nlohmann::json::accept(payload_json))
     return base::fail("the event payload is not valid JSON");
-  queue_->push({std::string(event), std::move(payload_json)});
+  queue_->push(Emission{std::string(event), std::move(payload_json)});
   return {};
 }
 
