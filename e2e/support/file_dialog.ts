@@ -9,7 +9,8 @@ function xdotool(...args: string[]): string {
   return execFileSync("xdotool", args, { encoding: "utf8" });
 }
 
-function visibleWindows(pid: number): string[] {
+/** The process's visible top-level windows. */
+export function visibleWindows(pid: number): string[] {
   try {
     return xdotool("search", "--onlyvisible", "--pid", String(pid)).trim().split("\n");
   } catch {
@@ -17,15 +18,19 @@ function visibleWindows(pid: number): string[] {
   }
 }
 
-/** Waits for a visible window of the process other than the main window. */
+/**
+ * Waits for a visible window of the process other than the main window (or other than every
+ * window given: a drop can leave one of GTK's own windows mapped).
+ */
 export async function waitForDialog(
   pid: number,
-  mainWindow: string,
+  mainWindow: string | readonly string[],
   timeoutMs = 15_000,
 ): Promise<string> {
+  const known = typeof mainWindow === "string" ? [mainWindow] : mainWindow;
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
-    const dialog = visibleWindows(pid).find((id) => id !== "" && id !== mainWindow);
+    const dialog = visibleWindows(pid).find((id) => id !== "" && !known.includes(id));
     if (dialog) return dialog;
     await sleep(100);
   }
@@ -48,7 +53,7 @@ export async function waitUntilClosed(
 /** Chooses the path in the file dialog that the app has just opened, and waits until it closes. */
 export async function chooseInFileDialog(
   pid: number,
-  mainWindow: string,
+  mainWindow: string | readonly string[],
   path: string,
 ): Promise<void> {
   const dialog = await waitForDialog(pid, mainWindow);

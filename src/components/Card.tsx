@@ -19,8 +19,14 @@ export function Card({ className, children }: CardPartProps) {
   );
 }
 
+// The divider is drawn inside the header's own box: as a border it would take a line of the
+// content's room, and a card whose content just fits would scroll by that line.
 export function CardHeader({ className, children }: CardPartProps) {
-  return <div className={classNames("p-4 border-b", className)}>{children}</div>;
+  return (
+    <div className={classNames("p-4 shadow-[inset_0_-1px_0_hsl(var(--border))]", className)}>
+      {children}
+    </div>
+  );
 }
 
 export function CardTitle({ className, children }: CardPartProps) {
