@@ -7,32 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "bench_dispatch.h"
 #include "commands/folder_scan.h"
 #include "commands/json_writer.h"
-#include "shell/core/window.h"
 
 namespace {
-
-// Counts the events instead of delivering them.
-class CountingWindow : public shell::Window {
- public:
-  const std::string& label() const override { return label_; }
-
-  base::Result<void> emit(std::string_view, std::string) override {
-    ++events;
-    return {};
-  }
-
-  base::Result<std::filesystem::path> resolve_resource(
-      const std::filesystem::path&) const override {
-    return base::fail(std::string("no resources in the benchmark"));
-  }
-
-  unsigned long events = 0;
-
- private:
-  std::string label_ = "main";
-};
 
 int usage() {
   std::fprintf(stderr, "usage: scan_bench_driver size|scan DIR\n");
@@ -51,10 +30,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(argv[1], "scan") == 0) {
-    auto window = std::make_shared<CountingWindow>();
+    auto window = std::make_shared<bench::CountingWindow>();
     auto summary = commands::scan_folder_job(window, folder);
     if (!summary) return std::fprintf(stderr, "%s\n", summary.error().c_str()), 1;
-    std::printf("%lu %s\n", window->events,
+    std::printf("%lu %s\n", window->events.load(),
                 commands::scan_summary_to_json(summary.value()).c_str());
     return 0;
   }

@@ -7,53 +7,22 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
+#include "bench_dispatch.h"
 #include "commands/job_state.h"
-#include "lib/dispatch.h"
-#include "shell/core/invocation.h"
-#include "shell/core/window.h"
 
 namespace {
 
-// Drops the events; resolves resources under the base folder.
-class BenchWindow : public shell::Window {
- public:
-  explicit BenchWindow(std::filesystem::path base) : base_(std::move(base)) {}
-
-  const std::string& label() const override { return label_; }
-
-  base::Result<void> emit(std::string_view, std::string) override { return {}; }
-
-  base::Result<std::filesystem::path> resolve_resource(
-      const std::filesystem::path& relative) const override {
-    return base_ / relative;
-  }
-
- private:
-  std::string label_ = "main";
-  std::filesystem::path base_;
-};
-
-// Dispatches the command and waits for its one answer; false when it is not resolved.
-bool call(const std::string& command, nlohmann::json arguments, shell::WindowHandle window) {
-  auto promise = std::make_shared<std::promise<std::pair<shell::Outcome, std::string>>>();
-  auto answered = promise->get_future();
-  shell::Invocation invocation{
-      command, std::move(arguments), std::move(window), "main",
-      shell::AnswerChannel([promise](shell::Outcome outcome, std::string json) {
-        promise->set_value({outcome, std::move(json)});
-      })};
-  if (!lib::dispatch_command(invocation)) return false;
-  auto [outcome, json] = answered.get();
-  if (outcome != shell::Outcome::Resolve)
-    std::fprintf(stderr, "%s: %s\n", command.c_str(), json.c_str());
-  return outcome == shell::Outcome::Resolve;
+// Calls the command; false, with its answer on the standard error, when it is not resolved.
+bool resolved(const std::string& command, nlohmann::json arguments, shell::WindowHandle window) {
+  bench::Answer answer = bench::call(command, std::move(arguments), std::move(window));
+  if (answer.outcome != shell::Outcome::Resolve)
+    std::fprintf(stderr, "%s: %s\n", command.c_str(), answer.json.c_str());
+  return answer.outcome == shell::Outcome::Resolve;
 }
 
 int usage() {
@@ -67,18 +36,18 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 4) return usage();
-  auto window = std::make_shared<BenchWindow>(argv[1]);
+  auto window = std::make_shared<bench::CountingWindow>(argv[1]);
   bool done = false;
   if (std::strcmp(argv[2], "scan") == 0 && argc == 4) {
-    done = call("scan_folder", {{"folderPath", argv[3]}}, window);
+    done = resolved("scan_folder", {{"folderPath", argv[3]}}, window);
   } else if (std::strcmp(argv[2], "setup") == 0 && argc >= 5) {
     nlohmann::json files = nlohmann::json::array();
     for (int i = 4; i < argc; ++i) files.push_back(argv[i]);
-    done = call("setup_files_compression",
-                {{"outFolderPath", argv[3]},
-                 {"filePaths", std::move(files)},
-                 {"settings", {{"quality", "great"}, {"size", "reduced"}, {"speed", "fast"}}}},
-                window);
+    done = resolved("setup_files_compression",
+                    {{"outFolderPath", argv[3]},
+                     {"filePaths", std::move(files)},
+                     {"settings", {{"quality", "great"}, {"size", "reduced"}, {"speed", "fast"}}}},
+                    window);
   } else {
     return usage();
   }

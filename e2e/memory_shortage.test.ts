@@ -91,6 +91,45 @@ async function removeGroup(group: MemoryGroup): Promise<void> {
   }
 }
 
+/** Starts the app (through `launcher`, if given) with its page loaded and its screens noted. */
+async function startWatchedApp(launcher: string[] = []): Promise<RunningApp> {
+  const app = await startApp(undefined, undefined, {}, launcher);
+  await waitForPage(app.session);
+  await noteScreens(app.session);
+  return app;
+}
+
+/** Closes the app, if it started, and removes its downloads and the media folder. */
+async function closeAndRemove(app: RunningApp | undefined, media: string): Promise<void> {
+  await app?.close();
+  for (const folder of [app?.downloads, media]) {
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+/**
+ * Drops the files on the window once it shows the drop zone and the default output folder
+ * exists, and waits for them in the list. Gives the window, that folder and the page's processes.
+ */
+async function dropOnReadyWindow(
+  app: RunningApp,
+  files: string[],
+): Promise<{ window: string; outputFolder: string; webProcesses: number[] }> {
+  const { session } = app;
+  const window = await windowOfProcess(app.pid);
+  await waitForText(session, "Drop files here or click to browse");
+  const outputFolder = join(app.downloads, "Pelquin");
+  await waitFor("the default output folder", async () => existsSync(outputFolder), 10_000);
+  const webProcesses = webKitChildren(app.pid);
+  expect(webProcesses.length).toBeGreaterThanOrEqual(2);
+
+  const dropZone = await screenPointOf(session, window, "Drop files here or click to browse");
+  await dragFiles(files, dropZone);
+  const listed = async () => (await textsOf(session, "li")).length === files.length;
+  await waitFor("the dropped files in the list", listed, 15_000);
+  return { window, outputFolder, webProcesses };
+}
+
 describe("a job's tools under a memory shortage", () => {
   let app: RunningApp;
   let media: string;
@@ -99,32 +138,15 @@ describe("a job's tools under a memory shortage", () => {
     media = mkdtempSync(join(tmpdir(), "pelquin-memory-"));
     for (let index = 1; index <= 6; index += 1) noisePhoto(join(media, `photo ${index}.jpg`));
     tinyImage(join(media, "small.png"));
-    app = await startApp();
-    await waitForPage(app.session);
-    await noteScreens(app.session);
+    app = await startWatchedApp();
   });
 
-  afterAll(async () => {
-    await app?.close();
-    for (const folder of [app?.downloads, media]) {
-      if (folder) rmSync(folder, { recursive: true, force: true });
-    }
-  });
+  afterAll(() => closeAndRemove(app, media));
 
   test("are the kernel's first choice, ahead of the page, which shows the summary", async () => {
     const { session } = app;
-    const window = await windowOfProcess(app.pid);
-    await waitForText(session, "Drop files here or click to browse");
-    const outputFolder = join(app.downloads, "Pelquin");
-    await waitFor("the default output folder", async () => existsSync(outputFolder), 10_000);
-    const webProcesses = webKitChildren(app.pid);
-    expect(webProcesses.length).toBeGreaterThanOrEqual(2);
-
     const files = readdirSync(media).map((name) => join(media, name));
-    const dropZone = await screenPointOf(session, window, "Drop files here or click to browse");
-    await dragFiles(files, dropZone);
-    const listed = async () => (await textsOf(session, "li")).length === files.length;
-    await waitFor("the dropped files in the list", listed, 15_000);
+    const { window, outputFolder, webProcesses } = await dropOnReadyWindow(app, files);
     await clickText(session, window, "Compress All");
 
     const appPid = app.pid;
@@ -173,20 +195,11 @@ describe("a job in a memory group too small for its encoder", () => {
     if (!group) return;
     // Started in the group, so that all the memory of the app and its page counts there.
     const procs = join(group.path, "cgroup.procs");
-    app = await startApp(undefined, undefined, {}, [
-      "/bin/sh",
-      "-c",
-      `echo $$ > ${procs} && exec "$0" "$@"`,
-    ]);
-    await waitForPage(app.session);
-    await noteScreens(app.session);
+    app = await startWatchedApp(["/bin/sh", "-c", `echo $$ > ${procs} && exec "$0" "$@"`]);
   });
 
   afterAll(async () => {
-    await app?.close();
-    for (const folder of [app?.downloads, media]) {
-      if (folder) rmSync(folder, { recursive: true, force: true });
-    }
+    await closeAndRemove(app, media);
     if (group) await removeGroup(group);
   });
 
@@ -197,18 +210,11 @@ describe("a job in a memory group too small for its encoder", () => {
       return;
     }
     const { session } = app;
-    const window = await windowOfProcess(app.pid);
-    await waitForText(session, "Drop files here or click to browse");
-    const outputFolder = join(app.downloads, "Pelquin");
-    await waitFor("the default output folder", async () => existsSync(outputFolder), 10_000);
-    const webProcesses = webKitChildren(app.pid);
-    expect(webProcesses.length).toBeGreaterThanOrEqual(2);
-
     const huge = join(media, "huge.jpg");
-    const dropZone = await screenPointOf(session, window, "Drop files here or click to browse");
-    await dragFiles([huge, join(media, "small.png")], dropZone);
-    const listed = async () => (await textsOf(session, "li")).length === 2;
-    await waitFor("the dropped files in the list", listed, 15_000);
+    const { window, outputFolder, webProcesses } = await dropOnReadyWindow(app, [
+      huge,
+      join(media, "small.png"),
+    ]);
     // Room for the page and the app, not for the encoder.
     const used = Number(readFileSync(join(group.path, group.usage), "utf8"));
     writeFileSync(join(group.path, group.limit), String(used + 150 * 1024 * 1024));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -45,6 +46,17 @@ inline RecordedAnswer answer_of(const AnswerRecorder& recorder,
 inline RecordedAnswer call(const std::string& command, shell::Arguments arguments,
                            shell::WindowHandle window) {
   return answer_of(dispatch(command, std::move(arguments), std::move(window)));
+}
+
+// Runs the stored job with the console captured: its summary, with its error lines in `errors`.
+inline nlohmann::json run_stored_job(shell::WindowHandle window, std::string& errors) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  auto answer = call("start_compression", nlohmann::json::object(), std::move(window));
+  testing::internal::GetCapturedStdout();
+  errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer.outcome, shell::Outcome::Resolve) << answer.json;
+  return nlohmann::json::parse(answer.json);
 }
 
 // The JSON text of an error text, as a rejection carries it.

@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using shell::Outcome;
 using testing_support::call;
 using testing_support::FuseFileSystem;
 using testing_support::FuseMount;
@@ -28,6 +27,7 @@ using testing_support::make_media;
 using testing_support::names_in;
 using testing_support::read_text;
 using testing_support::real_tools_window;
+using testing_support::run_stored_job;
 using testing_support::TemporaryFolder;
 
 class FuseOutputs : public ::testing::TestWithParam<FuseFileSystem> {
@@ -55,13 +55,7 @@ class FuseOutputs : public ::testing::TestWithParam<FuseFileSystem> {
              window_)
             .json,
         "null");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    auto answer = call("start_compression", json::object(), window_);
-    testing::internal::GetCapturedStdout();
-    errors_ = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
-    return json::parse(answer.json);
+    return run_stored_job(window_, errors_);
   }
 
   TemporaryFolder folder_;

@@ -32,6 +32,7 @@ using testing_support::names_in;
 using testing_support::read_text;
 using testing_support::real_tools_window;
 using testing_support::rejection;
+using testing_support::run_stored_job;
 using testing_support::StandInTools;
 using testing_support::TemporaryFolder;
 
@@ -65,15 +66,7 @@ class ChosenFiles : public ::testing::Test {
         "null");
   }
 
-  json run() {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    auto answer = call("start_compression", json::object(), tools_.window());
-    testing::internal::GetCapturedStdout();
-    errors_ = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
-    return json::parse(answer.json);
-  }
+  json run() { return run_stored_job(tools_.window(), errors_); }
 
   TemporaryFolder folder_;
   StandInTools tools_;

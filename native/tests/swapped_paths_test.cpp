@@ -36,6 +36,7 @@ using testing_support::make_media;
 using testing_support::names_in;
 using testing_support::read_text;
 using testing_support::real_tools_window;
+using testing_support::run_stored_job;
 using testing_support::TemporaryFolder;
 
 const std::string SECRET = "the private bytes of someone else";
@@ -168,15 +169,7 @@ class SwappedPaths : public ::testing::Test {
     ASSERT_EQ(answer.json, "null");
   }
 
-  json start() {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    auto answer = call("start_compression", json::object(), window_);
-    testing::internal::GetCapturedStdout();
-    errors_ = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(answer.outcome, Outcome::Resolve) << answer.json;
-    return json::parse(answer.json);
-  }
+  json start() { return run_stored_job(window_, errors_); }
 
   void expect_failed_line(const fs::path& input, const std::string& message) {
     EXPECT_NE(errors_.find("Failed to compress " + input.native() + ": CommandFailed(\"" + message +
