@@ -14,7 +14,8 @@ import { dragFiles, windowOfProcess } from "../../e2e/support/x11";
 // limit, small ones that are copied, short videos and a file that fails. The web process's
 // resident memory is read a while after each job, on the dashboard again.
 
-const JOBS = 30;
+// PELQUIN_SESSION_JOBS shortens the session for a quick look at the slope.
+const JOBS = Number(process.env.PELQUIN_SESSION_JOBS ?? 30);
 const PHOTOS = 12;
 const SMALL = 5;
 const CLIPS = 3;
