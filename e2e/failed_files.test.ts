@@ -6,7 +6,6 @@ import {
   mkdtempSync,
   readdirSync,
   realpathSync,
-  rmSync,
   statSync,
   symlinkSync,
 } from "node:fs";
@@ -15,6 +14,7 @@ import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import {
   appBinary,
+  closeAndRemove,
   invoke,
   startApp,
   waitForPage,
@@ -71,12 +71,7 @@ describe("a run whose encoder is missing", () => {
     window = await windowOfProcess(app.pid);
   });
 
-  afterAll(async () => {
-    await app?.close();
-    for (const folder of [app?.downloads, media, build && dirname(build)]) {
-      if (folder) rmSync(folder, { recursive: true, force: true });
-    }
-  });
+  afterAll(() => closeAndRemove(app, media, build && dirname(build)));
 
   test("ends on the results screen naming the files that failed, without the popup", async () => {
     const { session } = app;

@@ -1,9 +1,9 @@
-import { linkSync, mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
+import { linkSync, mkdtempSync, readdirSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { formatBytes } from "../src/lib/format";
-import { type RunningApp, startApp, waitForPage } from "./support/app";
+import { closeAndRemove, type RunningApp, startApp, waitForPage } from "./support/app";
 import { tinyImage } from "./support/media";
 import { clickText, pageText, screenPointOf, textsOf, valueUnder, waitFor } from "./support/screen";
 import { dragFiles, windowOfProcess } from "./support/x11";
@@ -54,12 +54,7 @@ describe(`${COUNT} files dropped on the window`, () => {
     window = await windowOfProcess(app.pid);
   });
 
-  afterAll(async () => {
-    await app?.close();
-    for (const folder of [app?.downloads, media]) {
-      if (folder) rmSync(folder, { recursive: true, force: true });
-    }
-  });
+  afterAll(() => closeAndRemove(app, media));
 
   test("are listed in drop order and compressed, the page answering throughout", async () => {
     const { session } = app;

@@ -6,7 +6,6 @@ import {
   readdirSync,
   readFileSync,
   rmdirSync,
-  rmSync,
   writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
@@ -14,6 +13,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import {
   childrenOf,
+  closeAndRemove,
   commandLine,
   invoke,
   type RunningApp,
@@ -100,13 +100,6 @@ async function startWatchedApp(launcher: string[] = []): Promise<RunningApp> {
 }
 
 /** Closes the app, if it started, and removes its downloads and the media folder. */
-async function closeAndRemove(app: RunningApp | undefined, media: string): Promise<void> {
-  await app?.close();
-  for (const folder of [app?.downloads, media]) {
-    if (folder) rmSync(folder, { recursive: true, force: true });
-  }
-}
-
 /**
  * Drops the files on the window once it shows the drop zone and the default output folder
  * exists, and waits for them in the list. Gives the window, that folder and the page's processes.

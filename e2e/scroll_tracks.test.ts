@@ -1,8 +1,8 @@
-import { mkdtempSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { invoke, startApp, waitForPage, type RunningApp } from "./support/app";
+import { closeAndRemove, invoke, startApp, waitForPage, type RunningApp } from "./support/app";
 import { shortClip, tinyImage } from "./support/media";
 import { clickText, screenPointOf, waitForText } from "./support/screen";
 import { dragFiles, windowOfProcess } from "./support/x11";
@@ -41,12 +41,7 @@ describe.each(DESKTOPS)("at 1000 × 700 on %s, at text scale 1", (_, environment
     await waitForPage(app.session);
     window = await windowOfProcess(app.pid);
   });
-  afterAll(async () => {
-    await app?.close();
-    for (const folder of [app?.downloads, media]) {
-      if (folder) rmSync(folder, { recursive: true, force: true });
-    }
-  });
+  afterAll(() => closeAndRemove(app, media));
 
   test("no screen shows a scroll track where everything fits", async () => {
     const { session } = app;

@@ -1,9 +1,9 @@
 import { randomBytes } from "node:crypto";
-import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdtempSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { invoke, startApp, waitForPage, type RunningApp } from "./support/app";
+import { closeAndRemove, invoke, startApp, waitForPage, type RunningApp } from "./support/app";
 import { chooseInFileDialog } from "./support/file_dialog";
 import { shortClip, tinyImage } from "./support/media";
 import {
@@ -84,12 +84,7 @@ describe.each(["1", "1.25", "1.5"])("at the text scale %s", (scale) => {
     await waitForPage(app.session);
     window = await windowOfProcess(app.pid);
   });
-  afterAll(async () => {
-    await app?.close();
-    for (const folder of [app?.downloads, media]) {
-      if (folder) rmSync(folder, { recursive: true, force: true });
-    }
-  });
+  afterAll(() => closeAndRemove(app, media));
 
   test("the page is zoomed by the scale", async () => {
     const size = await app.session.evaluate<number[]>(`return [innerWidth, innerHeight]`);

@@ -1,4 +1,12 @@
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll } from "vitest";
@@ -172,6 +180,17 @@ export async function startAppWithTemporaryFolder(temporary: string): Promise<Ru
 }
 
 /** Waits until the page of the app has its bridge and has finished loading. */
+/** Closes the app, then removes its user folders and the given folders of the test. */
+export async function closeAndRemove(
+  app: RunningApp | undefined,
+  ...folders: (string | undefined)[]
+): Promise<void> {
+  await app?.close();
+  for (const folder of [app?.downloads, ...folders]) {
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 export async function waitForPage(session: Session): Promise<void> {
   await session.evaluate(`
     for (let i = 0; i < 600; i += 1) {
