@@ -7,6 +7,7 @@ export default defineConfig({
     root: fileURLToPath(new URL("..", import.meta.url)),
     include: ["e2e/**/*.test.ts"],
     environment: "node",
+    globalSetup: ["e2e/support/scratch.ts"],
     // One window at a time: the tests find it on the display.
     fileParallelism: false,
     testTimeout: 60_000,

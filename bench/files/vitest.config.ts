@@ -7,6 +7,7 @@ export default defineConfig({
     root: fileURLToPath(new URL("../..", import.meta.url)),
     include: ["bench/files/*.measure.ts"],
     environment: "node",
+    globalSetup: ["e2e/support/scratch.ts"],
     fileParallelism: false,
     testTimeout: 3_600_000,
     hookTimeout: 600_000,

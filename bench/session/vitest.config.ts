@@ -8,6 +8,7 @@ export default defineConfig({
     root: fileURLToPath(new URL("../..", import.meta.url)),
     include: ["bench/session/*.measure.ts"],
     environment: "node",
+    globalSetup: ["e2e/support/scratch.ts"],
     fileParallelism: false,
     testTimeout: 3_600_000,
     hookTimeout: 600_000,

@@ -179,7 +179,6 @@ export async function startAppWithTemporaryFolder(temporary: string): Promise<Ru
   }
 }
 
-/** Waits until the page of the app has its bridge and has finished loading. */
 /** Closes the app, then removes its user folders and the given folders of the test. */
 export async function closeAndRemove(
   app: RunningApp | undefined,
@@ -191,6 +190,7 @@ export async function closeAndRemove(
   }
 }
 
+/** Waits until the page of the app has its bridge and has finished loading. */
 export async function waitForPage(session: Session): Promise<void> {
   await session.evaluate(`
     for (let i = 0; i < 600; i += 1) {
