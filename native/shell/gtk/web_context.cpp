@@ -42,8 +42,9 @@ WebKitWebContext* create_web_context(const Context& context, bool incognito) {
   WebKitWebsiteDataManager* manager = data_manager(context.config.identifier, incognito);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
-  // One page from the app's own assets: no memory cache of pages and resources gone by.
-  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The memory cache keeps the page's images decoded. Without it each screen's logo was loaded and
+  // decoded again, and the web process kept about 1 MB of every decoded copy for the session.
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   register_asset_scheme(web_context, context.assets);
   return web_context;
 }
