@@ -179,7 +179,7 @@ export async function startAppWithTemporaryFolder(temporary: string): Promise<Ru
   }
 }
 
-/** Closes the app, then removes its user folders and the given folders of the test. */
+/** Closes the app, then removes its Downloads folder and the given folders of the test. */
 export async function closeAndRemove(
   app: RunningApp | undefined,
   ...folders: (string | undefined)[]

@@ -9,8 +9,8 @@ const LOGO_PATH = "/logo.png";
 
 // One image of the logo lives as long as the page, so that each screen's logo shows the picture
 // already loaded and decoded rather than loading and decoding the 500 × 500 image again.
-const keptLogo = typeof Image === "undefined" ? null : new Image();
-if (keptLogo) keptLogo.src = LOGO_PATH;
+const keptLogo = new Image();
+keptLogo.src = LOGO_PATH;
 
 export function Logo({ className = "mb-8", size = 128, alt = "Pelquin Logo" }: LogoProps) {
   return (

@@ -45,17 +45,19 @@ struct Message {
   std::string call;
 };
 
+// What `read` makes of the array's item at the index.
+template <typename Read>
+auto read_item(JSCValue* array, guint index, Read read) {
+  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+  auto value = read(item);
+  g_object_unref(item);
+  return value;
+}
+
 Message read_message(JSCValue* message) {
   if (!jsc_value_is_array(message)) return {{}, std::nullopt, text_of(message)};
-  Message read;
-  for (guint index = 0; index < 3; ++index) {
-    JSCValue* item = jsc_value_object_get_property_at_index(message, index);
-    if (index == 0) read.proof = text_of(item);
-    if (index == 1) read.id = call_id_of(item);
-    if (index == 2) read.call = text_of(item);
-    g_object_unref(item);
-  }
-  return read;
+  return {read_item(message, 0, text_of), read_item(message, 1, call_id_of),
+          read_item(message, 2, text_of)};
 }
 
 // Only the script injected into the app's own top-level page holds the proof: a nested document

@@ -43,7 +43,7 @@ WebKitWebContext* create_web_context(const Context& context, bool incognito) {
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   // The memory cache keeps the page's images decoded. Without it each screen's logo was loaded and
-  // decoded again, and the web process kept about 1 MB of every decoded copy for the session.
+  // decoded again (about 1 MB), and the web process kept much of every copy for the session.
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   register_asset_scheme(web_context, context.assets);
   return web_context;
