@@ -19,9 +19,12 @@ type Placement = { inView: boolean; hit: boolean; clippedScroll: boolean; top: n
 // Page side: the innermost shown element (of the selector) whose text is exactly args[1], brought
 // into view the way a user scrolls to it (scrolling containers only), and whether it then lies
 // inside the window above the footer and takes a click at its centre. With args[2] false it is
-// only measured where it is.
+// only measured where it is. The screen's entrances end first: its blocks rise into place.
 const PLACE = `
   const [selector, text, scroll] = args;
+  const entering = document.getAnimations()
+    .filter((animation) => animation.effect?.getTiming().iterations !== Infinity);
+  await Promise.all(entering.map((animation) => animation.finished.catch(() => undefined)));
   const textOf = (element) => element.textContent.replace(/\\s+/g, " ").trim();
   const matches = [...document.querySelectorAll(selector)]
     .filter((element) => element.getClientRects().length > 0 && textOf(element) === text);

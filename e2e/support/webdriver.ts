@@ -40,6 +40,26 @@ async function request(
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Page side: for the next two seconds, every 50 ms, gives a one-pixel box in the top left
+// corner, above everything, the other of two near-white colours, each too faint to change the
+// pixel (WebKit keeps an alpha of 1/255). The screenshot that follows takes the next frame.
+const REDRAW = `
+  let dot = document.getElementById("webdriver-redraw");
+  if (!dot) {
+    dot = document.createElement("div");
+    dot.id = "webdriver-redraw";
+    dot.style.cssText = "position: fixed; left: 0; top: 0; width: 1px; height: 1px; " +
+      "z-index: 2147483647; pointer-events: none";
+    document.documentElement.append(dot);
+  }
+  clearInterval(dot.redraws);
+  const ends = Date.now() + 2000;
+  dot.redraws = setInterval(() => {
+    const white = dot.style.backgroundColor.startsWith("rgba(255,");
+    dot.style.backgroundColor = white ? "rgb(254 254 254 / 0.004)" : "rgb(255 255 255 / 0.004)";
+    if (Date.now() > ends) clearInterval(dot.redraws);
+  }, 50);`;
+
 /** The port that the process listens on at 127.0.0.1; null while it listens on none. */
 function listeningPort(pid: number): number | null {
   const sockets = new Set<string>();
@@ -175,8 +195,13 @@ export class Session {
     return (await this.call("GET", "/title")) as string;
   }
 
-  /** The view as PNG bytes. */
+  /**
+   * The view as PNG bytes. The screenshot waits for the page's next frame, and a page painted
+   * without compositing layers draws one only when something on it changes: a still page would
+   * keep it waiting. So the page first redraws a pixel, without changing it, for a while.
+   */
   async screenshot(): Promise<Buffer> {
+    await this.evaluate(REDRAW);
     return Buffer.from((await this.call("GET", "/screenshot")) as string, "base64");
   }
 

@@ -34,6 +34,8 @@ describe("Button", () => {
     expect((button as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(button);
     expect(onClick).not.toHaveBeenCalled();
+    // Only loading: it still scales under the pointer.
+    expect(button.className).toContain("hover:scale-[1.02]");
   });
 
   it("when disabled is not clickable and shows the disabled look", () => {
@@ -49,6 +51,7 @@ describe("Button", () => {
     expect(button.disabled).toBe(true);
     expect(button.className).toContain("opacity-50");
     expect(button.className).toContain("cursor-not-allowed");
+    expect(button.className).not.toContain("scale-");
   });
 
   it("passes other properties to the button and appends the extra class", () => {

@@ -1,12 +1,11 @@
-import { motion, type HTMLMotionProps } from "motion/react";
-import type { ReactNode } from "react";
+import type { ButtonHTMLAttributes, ReactNode } from "react";
 import { classNames } from "../lib/classNames";
 import { Spinner } from "./Spinner";
 
 export type ButtonVariant = "primary" | "secondary" | "accent" | "outline" | "ghost";
 export type ButtonSize = "sm" | "md" | "lg";
 
-export interface ButtonProps extends Omit<HTMLMotionProps<"button">, "children"> {
+export interface ButtonProps extends Omit<ButtonHTMLAttributes<HTMLButtonElement>, "children"> {
   children?: ReactNode;
   variant?: ButtonVariant;
   size?: ButtonSize;
@@ -45,14 +44,14 @@ export function Button({
 }: ButtonProps) {
   const inactive = Boolean(disabled) || isLoading;
   return (
-    <motion.button
+    <button
       {...rest}
       disabled={inactive}
-      whileHover={disabled ? undefined : { scale: 1.02 }}
-      whileTap={disabled ? undefined : { scale: 0.98 }}
       className={classNames(
         "inline-flex items-center justify-center rounded-lg font-medium transition-all duration-200",
         "focus:outline-none focus:ring-2 focus:ring-transparent focus:ring-offset-2",
+        // A button that is only loading still scales.
+        !disabled && "hover:scale-[1.02] active:scale-[0.98]",
         VARIANT_CLASSES[variant],
         SIZE_CLASSES[size],
         fullWidth && "w-full",
@@ -67,6 +66,6 @@ export function Button({
       )}
       <span>{children}</span>
       {!isLoading && icon && iconPosition === "right" && <span>{icon}</span>}
-    </motion.button>
+    </button>
   );
 }

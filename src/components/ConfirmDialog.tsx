@@ -1,4 +1,3 @@
-import { motion } from "motion/react";
 import { Button } from "./Button";
 
 export interface ConfirmDialogProps {
@@ -40,13 +39,11 @@ export function ConfirmDialog({
 
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4">
-      <motion.div
+      <div
         role="dialog"
         aria-modal="true"
         aria-label={title ?? message}
-        className="w-full max-w-md rounded-lg bg-white p-6 shadow-xl"
-        initial={{ opacity: 0, scale: 0.95 }}
-        animate={{ opacity: 1, scale: 1 }}
+        className="w-full max-w-md animate-pop-in rounded-lg bg-white p-6 shadow-xl"
       >
         {title && <h2 className="mb-3 text-xl font-bold">{title}</h2>}
         <p className="mb-5 text-gray-700">{message}</p>
@@ -60,7 +57,7 @@ export function ConfirmDialog({
             {positiveLabel}
           </Button>
         </div>
-      </motion.div>
+      </div>
     </div>
   );
 }

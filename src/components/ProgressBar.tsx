@@ -1,4 +1,3 @@
-import { motion } from "motion/react";
 import { classNames } from "../lib/classNames";
 
 export type ProgressColor = "primary" | "secondary" | "accent" | "success" | "warning" | "error";
@@ -56,11 +55,13 @@ export function ProgressBar({
         aria-valuenow={share}
         className={classNames("w-full overflow-hidden rounded-full bg-gray-200", TRACK_HEIGHTS[size])}
       >
-        <motion.div
-          className={classNames("h-full rounded-full", FILL_COLORS[color])}
-          initial={{ width: 0 }}
-          animate={{ width: `${share}%` }}
-          transition={{ duration: 0.5 }}
+        {/* Grows from nothing as the bar first shows, then moves to each new share. */}
+        <div
+          className={classNames(
+            "h-full animate-fill-in rounded-full transition-[width] duration-500 ease-out",
+            FILL_COLORS[color],
+          )}
+          style={{ width: `${share}%` }}
         />
       </div>
     </div>

@@ -1,5 +1,4 @@
 import { Download, X } from "lucide-react";
-import { motion } from "motion/react";
 import { AnalyticsEvent, trackEvent } from "../analytics";
 import { Button } from "../components/Button";
 import { NOTICE_LAYER } from "./layers";
@@ -20,14 +19,11 @@ export function UpdateNotice({ open, onDownload, onDismiss }: UpdateNoticeProps)
   };
 
   return (
-    <motion.div
+    <div
       role="status"
       aria-label="Update Available"
-      className="fixed right-4 bottom-4 max-w-sm"
+      className="fixed right-4 bottom-4 max-w-sm animate-slide-in"
       style={{ zIndex: NOTICE_LAYER }}
-      initial={{ opacity: 0, x: 100, scale: 0.95 }}
-      animate={{ opacity: 1, x: 0, scale: 1 }}
-      transition={{ duration: 0.3, ease: "easeOut" }}
     >
       <div
         className="flex items-start gap-3 rounded-lg border border-gray-200 bg-white p-4 shadow-lg"
@@ -48,6 +44,6 @@ export function UpdateNotice({ open, onDownload, onDismiss }: UpdateNoticeProps)
           <X size={20} />
         </button>
       </div>
-    </motion.div>
+    </div>
   );
 }

@@ -1,5 +1,4 @@
 import { CircleAlert, Download } from "lucide-react";
-import { motion } from "motion/react";
 import { AnalyticsEvent, trackEvent } from "../analytics";
 import { Button } from "../components/Button";
 import { BLOCK_LAYER } from "./layers";
@@ -25,14 +24,11 @@ export function VersionBlockDialog({ open, onDownload }: VersionBlockDialogProps
       className="fixed inset-0 flex items-center justify-center bg-black/80"
       style={{ zIndex: BLOCK_LAYER }}
     >
-      <motion.div
+      <div
         role="alertdialog"
         aria-modal="true"
         aria-labelledby={TITLE_ID}
-        className="w-full max-w-md rounded-lg border border-gray-200 bg-white p-6 shadow-2xl"
-        initial={{ opacity: 0, scale: 0.95 }}
-        animate={{ opacity: 1, scale: 1 }}
-        transition={{ duration: 0.3, ease: "easeOut" }}
+        className="w-full max-w-md animate-pop-in rounded-lg border border-gray-200 bg-white p-6 shadow-2xl"
       >
         <div className="mb-4 flex items-center gap-3">
           <CircleAlert size={32} className="text-error" />
@@ -54,7 +50,7 @@ export function VersionBlockDialog({ open, onDownload }: VersionBlockDialogProps
         >
           Download Now
         </Button>
-      </motion.div>
+      </div>
     </div>
   );
 }

@@ -36,9 +36,6 @@ WebKitWebContext* create_web_context(const Context& context, bool incognito) {
   // A busy web process does not notice that the app has gone: the app's end ends them.
   platform::end_at_exit_children_running("WebKitWebProcess");
   platform::end_at_exit_children_running("WebKitNetworkProcess");
-  // The web process paints its layers on its main thread: painting threads would each keep a
-  // GPU context and its caches, about 75 MB at idle. A value set outside wins.
-  g_setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", FALSE);
   WebKitWebsiteDataManager* manager = data_manager(context.config.identifier, incognito);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);

@@ -65,9 +65,13 @@ WebKitUserContentManager* content_with_script(const std::string& page_script) {
   return manager;
 }
 
-// A single page that navigates within itself keeps no earlier pages alive.
+// A single page that navigates within itself keeps no earlier pages alive. It is painted
+// without compositing layers: they cost the web process about 75 MB, and over a long session
+// it kept some 15 MB more of the memory that they freed.
 WebKitSettings* single_page_settings() {
-  return webkit_settings_new_with_settings("enable-page-cache", FALSE, nullptr);
+  return webkit_settings_new_with_settings("enable-page-cache", FALSE,
+                                           "hardware-acceleration-policy",
+                                           WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 import { CircleStop } from "lucide-react";
-import { motion } from "motion/react";
 import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { AnalyticsEvent, trackEvent } from "../../analytics";
@@ -14,7 +13,7 @@ import { Button } from "../../components/Button";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { Logo } from "../../components/Logo";
 import { ProgressBar } from "../../components/ProgressBar";
-import { fadeIn, riseIn } from "../shared/motion";
+import { fadeIn, riseIn } from "../shared/entrance";
 import { PathBox } from "../shared/PathBox";
 import { START_DELAY_MS, wait } from "../shared/wait";
 import { compressionDoneProperties } from "./compressionDone";
@@ -82,13 +81,13 @@ export function CompressingScreen() {
   return (
     <div className="flex h-full flex-col items-center justify-center-safe p-4">
       <Logo />
-      <motion.h1 className="mb-2 text-2xl font-bold" {...riseIn(0.2)}>
+      <h1 {...riseIn(0.2, "mb-2 text-2xl font-bold")}>
         Compressing ({progress.countText})
-      </motion.h1>
-      <motion.p className="mb-6 text-gray-600" {...fadeIn(0.3)}>
+      </h1>
+      <p {...fadeIn(0.3, "mb-6 text-gray-600")}>
         {Math.round(progress.percent)}% Complete
-      </motion.p>
-      <motion.div className="flex w-full max-w-lg flex-col items-center gap-6" {...riseIn(0.3)}>
+      </p>
+      <div {...riseIn(0.3, "flex w-full max-w-lg flex-col items-center gap-6")}>
         <ProgressBar value={progress.percent} max={100} size="lg" color="accent" />
         <PathBox caption="Currently processing:" path={progress.currentPath} />
         <Button
@@ -99,7 +98,7 @@ export function CompressingScreen() {
         >
           Stop Compression
         </Button>
-      </motion.div>
+      </div>
       <ConfirmDialog
         open={stopDialogOpen}
         title="Stop Compression"

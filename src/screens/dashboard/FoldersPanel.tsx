@@ -1,8 +1,7 @@
-import { motion } from "motion/react";
 import { useNavigate } from "react-router";
 import { Path, type NavigationState } from "../../app/navigation";
 import { Logo } from "../../components/Logo";
-import { riseIn } from "../shared/motion";
+import { riseIn } from "../shared/entrance";
 import { FolderPicker } from "./FolderPicker";
 
 export function FoldersPanel() {
@@ -15,12 +14,12 @@ export function FoldersPanel() {
   return (
     <div className="flex h-full flex-col items-center justify-center-safe">
       <Logo />
-      <motion.h2 className="mb-8 text-center text-2xl font-bold" {...riseIn(0.2)}>
+      <h2 {...riseIn(0.2, "mb-8 text-center text-2xl font-bold")}>
         Select folder with images and videos
-      </motion.h2>
-      <motion.div className="w-full max-w-md" {...riseIn(0.3)}>
+      </h2>
+      <div {...riseIn(0.3, "w-full max-w-md")}>
         <FolderPicker onSelect={scan} />
-      </motion.div>
+      </div>
     </div>
   );
 }

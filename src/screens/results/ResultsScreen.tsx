@@ -1,5 +1,4 @@
 import { BadgeCheck, CircleCheck, FolderCheck } from "lucide-react";
-import { motion } from "motion/react";
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { Path, useNavigationState } from "../../app/navigation";
@@ -8,7 +7,7 @@ import { Button } from "../../components/Button";
 import { Card, CardContent } from "../../components/Card";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { formatBytes, formatDuration } from "../../lib/format";
-import { growIn, riseIn } from "../shared/motion";
+import { growIn, riseIn } from "../shared/entrance";
 import { FailedFiles } from "./FailedFiles";
 
 export const ALREADY_COMPRESSED_MESSAGE =
@@ -71,14 +70,14 @@ function Results({ results }: { results: CompressionSummary }) {
     // On a short screen the badge goes, the values close up and the screen grows and scrolls, so
     // that the failed files stay in sight.
     <div className="flex h-full flex-col items-center justify-center-safe p-4 short:h-auto short:min-h-full">
-      <motion.div className="mb-4 text-accent short:hidden" {...growIn}>
+      <div {...growIn("mb-4 text-accent short:hidden")}>
         <BadgeCheck size={80} aria-hidden="true" />
-      </motion.div>
-      <motion.h1 className="mb-6 text-2xl font-bold short:mb-3" {...riseIn(0.2)}>
+      </div>
+      <h1 {...riseIn(0.2, "mb-6 text-2xl font-bold short:mb-3")}>
         Compression Complete!
-      </motion.h1>
+      </h1>
       {/* Unless the screen is short, the column gives way only to the failed list, which scrolls. */}
-      <motion.div className="flex min-h-0 w-full max-w-lg flex-col" {...riseIn(0.4)}>
+      <div {...riseIn(0.4, "flex min-h-0 w-full max-w-lg flex-col")}>
         <Card className="flex min-h-0 flex-col">
           <CardContent className="flex min-h-0 flex-col">
             <div className="grid grid-cols-2 gap-4 short:grid-cols-3 short:gap-2">
@@ -120,7 +119,7 @@ function Results({ results }: { results: CompressionSummary }) {
             Done
           </Button>
         </div>
-      </motion.div>
+      </div>
       <ConfirmDialog
         open={popupOpen}
         title="Already Compressed"

@@ -1,5 +1,4 @@
 import { ArrowLeft, Hammer, Image, Video, type LucideIcon } from "lucide-react";
-import { motion } from "motion/react";
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
 import { AnalyticsEvent, trackEvent } from "../../analytics";
@@ -9,7 +8,7 @@ import { Button } from "../../components/Button";
 import { Card, CardContent } from "../../components/Card";
 import { Logo } from "../../components/Logo";
 import { formatBytes } from "../../lib/format";
-import { riseIn } from "../shared/motion";
+import { riseIn } from "../shared/entrance";
 
 export function ScanResultsScreen() {
   const { stats } = useNavigationState();
@@ -57,10 +56,10 @@ function ScanResults({ stats }: { stats: ScanSummary }) {
       </div>
       <div className="flex flex-1 flex-col items-center justify-center-safe">
         <Logo />
-        <motion.h1 className="mb-6 text-2xl font-bold" {...riseIn(0.2)}>
+        <h1 {...riseIn(0.2, "mb-6 text-2xl font-bold")}>
           Scan Results
-        </motion.h1>
-        <motion.div className="flex w-full max-w-lg flex-col items-center gap-6" {...riseIn(0.3)}>
+        </h1>
+        <div {...riseIn(0.3, "flex w-full max-w-lg flex-col items-center gap-6")}>
           <div className="grid w-full grid-cols-2 gap-4">
             <CountCard
               Icon={Image}
@@ -100,7 +99,7 @@ function ScanResults({ stats }: { stats: ScanSummary }) {
               <p className="text-sm text-gray-600">No image or video to compress</p>
             </div>
           )}
-        </motion.div>
+        </div>
       </div>
     </div>
   );

@@ -1,5 +1,4 @@
 import { CircleStop } from "lucide-react";
-import { motion } from "motion/react";
 import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { AnalyticsEvent, trackEvent } from "../../analytics";
@@ -13,7 +12,7 @@ import {
 import { Button } from "../../components/Button";
 import { ConfirmDialog } from "../../components/ConfirmDialog";
 import { Logo } from "../../components/Logo";
-import { riseIn } from "../shared/motion";
+import { riseIn } from "../shared/entrance";
 import { PathBox } from "../shared/PathBox";
 import { START_DELAY_MS, wait } from "../shared/wait";
 
@@ -89,10 +88,10 @@ function FolderScan({ folderPath }: { folderPath: string }) {
   return (
     <div className="flex h-full flex-col items-center justify-center-safe p-4">
       <Logo />
-      <motion.h1 className="mb-6 text-2xl font-bold" {...riseIn(0.2)}>
+      <h1 {...riseIn(0.2, "mb-6 text-2xl font-bold")}>
         Scanning folder...
-      </motion.h1>
-      <motion.div className="flex w-full max-w-lg flex-col items-center gap-6" {...riseIn(0.3)}>
+      </h1>
+      <div {...riseIn(0.3, "flex w-full max-w-lg flex-col items-center gap-6")}>
         <PathBox path={shownPath} />
         <Button
           variant="outline"
@@ -103,7 +102,7 @@ function FolderScan({ folderPath }: { folderPath: string }) {
         >
           Stop Scan
         </Button>
-      </motion.div>
+      </div>
       <ConfirmDialog
         open={stopDialogOpen}
         title="Stop Scanning"

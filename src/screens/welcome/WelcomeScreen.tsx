@@ -1,11 +1,10 @@
 import { ArrowRight } from "lucide-react";
-import { motion } from "motion/react";
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
 import { Path } from "../../app/navigation";
 import { Button } from "../../components/Button";
 import { Logo } from "../../components/Logo";
-import { fadeIn, growIn, riseIn } from "../shared/motion";
+import { fadeIn, growIn, riseIn } from "../shared/entrance";
 
 /** The welcome screen moves on to the dashboard by itself after this long. */
 export const WELCOME_FORWARD_MS = 3000;
@@ -21,16 +20,16 @@ export function WelcomeScreen() {
 
   return (
     <div className="flex min-h-[80vh] flex-col items-center justify-center p-4 text-center">
-      <motion.div {...growIn}>
+      <div {...growIn()}>
         <Logo />
-      </motion.div>
-      <motion.h1 className="text-3xl font-bold text-primary" {...riseIn(0.3)}>
+      </div>
+      <h1 {...riseIn(0.3, "text-3xl font-bold text-primary")}>
         Pelquin
-      </motion.h1>
-      <motion.p className="mt-2 max-w-md text-xl text-gray-600" {...riseIn(0.5)}>
+      </h1>
+      <p {...riseIn(0.5, "mt-2 max-w-md text-xl text-gray-600")}>
         Compress images and videos with ease
-      </motion.p>
-      <motion.div className="mt-10" {...fadeIn(1)}>
+      </p>
+      <div {...fadeIn(1, "mt-10")}>
         <Button
           variant="primary"
           size="lg"
@@ -40,7 +39,7 @@ export function WelcomeScreen() {
         >
           Get Started
         </Button>
-      </motion.div>
+      </div>
     </div>
   );
 }
