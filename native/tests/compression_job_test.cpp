@@ -20,6 +20,7 @@
 
 #include "command_calls.h"
 #include "commands/job_state.h"
+#include "platform/process.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -233,10 +234,86 @@ TEST_F(CompressionJob, OutputsNoSmallerThanTheirSourcesAreCopiesOfThem) {
   EXPECT_EQ(summary["original_size"], 0);
   EXPECT_EQ(summary["compressed_size"], 0);
   EXPECT_EQ(summary["failed_files"], json::array());
-  EXPECT_EQ(summary["video_audio_diagnostics"], json::array());
   EXPECT_EQ(names_in(out_), (std::set<std::string>{"coarse.jpg", "coarse.mp4"}));
   EXPECT_EQ(read_text(out("coarse.jpg")), read_text(inputs[0]));
   EXPECT_EQ(read_text(out("coarse.mp4")), read_text(inputs[1]));
+
+  // The clip was handed to the encoder: its record measures what landed, its source's bytes.
+  ASSERT_EQ(summary["video_audio_diagnostics"].size(), 1u);
+  const json& audio = summary["video_audio_diagnostics"][0];
+  EXPECT_EQ(audio["source_container"], "mp4");
+  EXPECT_EQ(audio["audio_codec"], "aac");
+  ASSERT_TRUE(audio["input_mean_volume_db"].is_number());
+  ASSERT_TRUE(audio["input_max_volume_db"].is_number());
+  EXPECT_EQ(audio["output_mean_volume_db"], audio["input_mean_volume_db"]);
+  EXPECT_EQ(audio["output_max_volume_db"], audio["input_max_volume_db"]);
+  EXPECT_EQ(audio["mean_volume_delta_db"], 0.0);
+  EXPECT_EQ(audio["max_volume_delta_db"], 0.0);
+  EXPECT_EQ(audio["audio_loudness_impacted"], false);
+  expect_state_reset();
+}
+
+// The number of channels of a media file's first audio stream, read with the real ffprobe.
+std::optional<int> audio_channels_of(const std::string& media) {
+  platform::SpawnOptions probe;
+  probe.program = testing_support::real_tool("ffprobe.exe");
+  probe.arguments = {"-v",  "error",         "-select_streams",
+                     "a:0", "-show_entries", "stream=channels",
+                     "-of", "csv=p=0",       media};
+  auto output = platform::run_to_end(std::move(probe));
+  if (!output || output.value().standard_output.empty()) return std::nullopt;
+  return std::stoi(output.value().standard_output);
+}
+
+// The real tools: every soundtrack comes out stereo at the loudness of its source, whatever its
+// number of channels.
+TEST_F(CompressionJob, SoundtracksComeOutStereoAtTheirSourcesLoudness) {
+  struct Case {
+    std::string name;
+    std::string sound;  // a lavfi source
+    Lines encoding;     // of the sound
+    int channels;
+  };
+  const Case cases[] = {
+      {"mono-aac.mp4", "sine=frequency=440:duration=3", {"-c:a", "aac"}, 1},
+      {"mono-pcm.avi", "sine=frequency=440:duration=3", {"-c:a", "pcm_s16le"}, 1},
+      {"stereo-aac.mkv",
+       "aevalsrc=0.5*sin(2*PI*440*t)|0.1*sin(2*PI*660*t):d=3",
+       {"-c:a", "aac"},
+       2},
+  };
+  Lines inputs;
+  for (const auto& c : cases) {
+    inputs.push_back(in(c.name));
+    // Noisy motion JPEG: well above the copy rate, and the encoding is smaller.
+    Lines making{"-f",   "lavfi", "-i",   "nullsrc=s=320x240:d=3,geq=random(1)*255:128:128",
+                 "-f",   "lavfi", "-i",   c.sound,
+                 "-c:v", "mjpeg", "-q:v", "3"};
+    making.insert(making.end(), c.encoding.begin(), c.encoding.end());
+    making.push_back(inputs.back());
+    make_media(making);
+  }
+
+  auto window = std::make_shared<RecordingWindow>();
+  set_up(inputs, window, settings_json("great", "reduced", "ultra-fast"));
+  std::string errors;
+  const json summary = testing_support::run_stored_job(window, errors);
+  EXPECT_EQ(errors.find("Failed to compress"), std::string::npos) << errors;
+  ASSERT_EQ(summary["compressed_videos"], std::size(cases)) << "every output is an encoding";
+  ASSERT_EQ(summary["video_audio_diagnostics"].size(), std::size(cases));
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const json& audio = summary["video_audio_diagnostics"][i];
+    EXPECT_EQ(audio["audio_channels"], c.channels);
+    // The mean, which the check judges; lossy encodings move the peaks of a tone either way.
+    ASSERT_TRUE(audio["mean_volume_delta_db"].is_number()) << audio.dump();
+    EXPECT_NEAR(audio["mean_volume_delta_db"].get<double>(), 0.0, 0.5) << audio.dump();
+    EXPECT_EQ(audio["audio_loudness_impacted"], false);
+    const std::string output = out(fs::path(c.name).stem().string() + ".mp4");
+    EXPECT_EQ(audio_channels_of(output), 2);
+  }
   expect_state_reset();
 }
 

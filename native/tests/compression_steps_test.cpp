@@ -77,8 +77,10 @@ class CompressionStepsTest : public ::testing::Test {
   Result image(const std::filesystem::path& output) {
     return commands::compress_image(tools_.window(), any_source(), target(out(), output), stop_);
   }
-  Result video(const std::filesystem::path& output) {
-    return commands::compress_video(tools_.window(), any_source(), target(out(), output), stop_);
+  Result video(const std::filesystem::path& output,
+               std::optional<std::uint64_t> audio_channels = std::nullopt) {
+    return commands::compress_video(tools_.window(), any_source(), target(out(), output),
+                                    audio_channels, stop_);
   }
 
   // The stand-in encoder writes "encoded" to its output and ends with `ending`.
@@ -180,6 +182,37 @@ TEST_F(CompressionStepsTest, TheSettingsSelectTheEncoderValues) {
     EXPECT_EQ(names_in(out()), (std::set<std::string>{"photo.jpg", "clip.mp4"}));
     EXPECT_EQ(read_text(out() / "photo.jpg"), "encoded");
     std::filesystem::remove_all(out());
+  }
+}
+
+// The encoder's arguments with the descriptor names of its input and output left out.
+List without_descriptor_names(List arguments) {
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "-i" || arguments[i] == "-y") arguments[i + 1] = "";
+  }
+  return arguments;
+}
+
+TEST_F(CompressionStepsTest, OnlyAMonoSoundtrackIsSpreadOverBothChannelsByAFilter) {
+  encoder_that("exit 0\n");
+  ASSERT_TRUE(video(out() / "clip.mp4"));
+  const List unknown = without_descriptor_names(tools_.arguments("ffmpeg.exe"));
+  const auto two_channels = std::find(unknown.begin(), unknown.end(), "-ac");
+  ASSERT_NE(two_channels, unknown.end());
+  List spread = unknown;
+  spread.insert(spread.begin() + (two_channels - unknown.begin()),
+                {"-af", "pan=stereo|c0=c0|c1=c0"});
+
+  struct Case {
+    std::optional<std::uint64_t> channels;
+    const List& arguments;
+  };
+  const Case cases[] = {{1, spread}, {0, unknown}, {2, unknown}, {6, unknown}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.channels));
+    std::filesystem::remove_all(out());
+    ASSERT_TRUE(video(out() / "clip.mp4", c.channels));
+    EXPECT_EQ(without_descriptor_names(tools_.arguments("ffmpeg.exe")), c.arguments);
   }
 }
 
@@ -333,7 +366,8 @@ TEST_F(RealEncoderTest, AVideoIsEncodedToAPlayableMp4) {
               "sine=duration=1", "-shortest", input.native()});
   use_settings("good", "original", "ultra-fast");
   const auto output = out() / "in.mp4";
-  ASSERT_TRUE(commands::compress_video(window_, open_source(input), target(out(), output), stop_));
+  ASSERT_TRUE(
+      commands::compress_video(window_, open_source(input), target(out(), output), 1u, stop_));
   EXPECT_EQ(dimensions(output), std::pair(160, 120));
   EXPECT_EQ(names_in(out()), std::set<std::string>{"in.mp4"});
 }
@@ -373,10 +407,10 @@ TEST_F(RealEncoderTest, EverySupportedKindIsReadThroughItsDescriptor) {
     const bool picture_case =
         input.extension() == ".jpg" || input.extension() == ".png" || input.extension() == ".webp";
     const auto output = out() / (input.stem().native() + (picture_case ? ".jpg" : ".mp4"));
-    auto done =
-        picture_case
-            ? commands::compress_image(window_, open_source(input), target(out(), output), stop_)
-            : commands::compress_video(window_, open_source(input), target(out(), output), stop_);
+    auto done = picture_case ? commands::compress_image(window_, open_source(input),
+                                                        target(out(), output), stop_)
+                             : commands::compress_video(window_, open_source(input),
+                                                        target(out(), output), std::nullopt, stop_);
     ASSERT_TRUE(done) << failure_text(done);
     EXPECT_EQ(dimensions(output), std::pair(96, 64));
   }
@@ -569,7 +603,7 @@ TEST_F(CompressionStepsTest, AnEncodingNoSmallerThanItsSourceGivesWayToTheSource
     for (bool is_video : {false, true}) {
       const auto output = out() / (is_video ? "clip.mp4" : "photo.jpg");
       auto result = is_video ? commands::compress_video(tools_.window(), open_source(source),
-                                                        target(out(), output), stop_)
+                                                        target(out(), output), std::nullopt, stop_)
                              : commands::compress_image(tools_.window(), open_source(source),
                                                         target(out(), output), stop_);
       ASSERT_TRUE(result) << failure_text(result);
@@ -730,8 +764,8 @@ TEST_F(RealEncoderTest, OddSizedVideosAtTheirOriginalSizeLoseTheLastColumnAndRow
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input.filename().native());
     const auto output = out() / (c.input.stem().native() + ".mp4");
-    auto result =
-        commands::compress_video(window_, open_source(c.input), target(out(), output), stop_);
+    auto result = commands::compress_video(window_, open_source(c.input), target(out(), output),
+                                           std::nullopt, stop_);
     ASSERT_TRUE(result) << failure_text(result);
     ASSERT_EQ(result.value().copied_bytes, std::nullopt);
     EXPECT_EQ(dimensions(output), c.output_size);

@@ -80,30 +80,31 @@ void count_sizes(const JobFile& file, const StepOutput& output, CompressionSumma
 
 bool compression_stop_requested() { return stop_requested(compression_cancel_requested); }
 
-// The audio is measured before the encoding and, when it succeeded, after it, on the landed
-// output. A video handed to the encoder keeps its record either way, unless its source was kept
-// instead, which counts as a copied video. A stop during the input's measurement fails the video
-// before the encoder, with no record; one during the output's leaves the landed output counted
-// and its levels absent.
+// The audio is probed before the encoding, which learns the source's channels from it, and, when
+// the step succeeded, measured again on the landed output, also when that is the source's bytes
+// kept instead (which count as a copied video). A video handed to the encoder keeps its record
+// either way. A stop during the input's measurement fails the video before the encoder, with no
+// record; one during the output's leaves the landed output counted and its levels absent.
 StepResult encode_video(const shell::WindowHandle& window, const JobFile& file,
                         const SourceFile& source, const OutputTarget& target,
                         CompressionSummary& summary) {
   auto probed = probe_audio(window, file.input_path, source, compression_stop_requested);
   if (!probed) return base::fail(stopped_by_user());
   AudioDiagnostics diagnostics = std::move(probed).value();
-  auto encoded = compress_video(window, source, target, compression_cancel_requested);
+  auto encoded = compress_video(window, source, target, diagnostics.audio_channels,
+                                compression_cancel_requested);
   if (!encoded) {
     summary.video_audio_diagnostics.push_back(std::move(diagnostics));
     return base::fail(std::move(encoded).error());
   }
+  auto output = detect_volume(window, encoded.value().landed.file, compression_stop_requested);
+  complete_audio_diagnostics(diagnostics, output ? output.value() : VolumeLevels{});
+  summary.video_audio_diagnostics.push_back(std::move(diagnostics));
   if (auto copied_bytes = encoded.value().copied_bytes) {
     count_copy(*copied_bytes, summary);
     return {};
   }
   ++summary.compressed_videos;
-  auto output = detect_volume(window, encoded.value().landed.file, compression_stop_requested);
-  complete_audio_diagnostics(diagnostics, output ? output.value() : VolumeLevels{});
-  summary.video_audio_diagnostics.push_back(std::move(diagnostics));
   count_sizes(file, encoded.value(), summary);
   return {};
 }

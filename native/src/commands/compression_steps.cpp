@@ -1,5 +1,6 @@
 #include "commands/compression_steps.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ constexpr std::string_view EVEN_CROP_FILTER = "crop=trunc(iw/2)*2:trunc(ih/2)*2:
 constexpr std::string_view WHITE_BACKGROUND_FILTER =
     "split[bg][fg];[bg]format=yuva444p,drawbox=c=white:replace=1:t=fill[bg];"
     "[bg][fg]overlay=format=yuv444";
+
+// Copies a one-channel soundtrack into both output channels at its own level: left to "-ac" "2",
+// each channel would carry it at 1/sqrt(2), 3 dB quieter.
+constexpr std::string_view MONO_TO_STEREO_FILTER = "pan=stereo|c0=c0|c1=c0";
 
 // Takes the colour profile off the frame, where the decoder put the source's.
 constexpr std::string_view PROFILE_DROP_FILTER = "sidedata=mode=delete:type=ICC_PROFILE";
@@ -75,6 +80,8 @@ struct Source {
   bool has_alpha = false;      // images only
   bool is_animated = false;    // images only
   bool drops_profile = false;  // images only
+  // Videos only: the channels of the first audio stream, when known.
+  std::optional<std::uint64_t> audio_channels;
 };
 
 // The reduced filter always gives even dimensions; the original size needs them checked.
@@ -85,6 +92,12 @@ std::string video_filter(const shell::WindowHandle& window, const CompressionSet
   auto dimensions = probe_video_dimensions(window, source.file, stop);
   if (dimensions && dimensions->width % 2 == 0 && dimensions->height % 2 == 0) return filter;
   return then(std::move(filter), EVEN_CROP_FILTER);
+}
+
+// Two channels or more, and a count that is not known, are left to "-ac" "2".
+std::optional<std::string> audio_filter(const Source& source) {
+  if (source.audio_channels != 1) return std::nullopt;
+  return std::string(MONO_TO_STEREO_FILTER);
 }
 
 // A stop during the dimension probe leaves the crop in: the encoder then sees the stop at once.
@@ -102,8 +115,8 @@ std::vector<std::string> encoding_arguments(Media media, const shell::WindowHand
   }
   std::string filter = video_filter(window, settings, source, stop);
   return video_encoding_arguments(source.file.child_path(), video_crf(settings.quality),
-                                  std::move(filter), video_preset(settings.speed),
-                                  std::move(output));
+                                  std::move(filter), audio_filter(source),
+                                  video_preset(settings.speed), std::move(output));
 }
 
 // An encoding no smaller than its source gives way to the source's own bytes; answers how many
@@ -126,6 +139,7 @@ base::Result<std::optional<std::uint64_t>, CompressionError> keep_the_smaller(
 base::Result<StepOutput, CompressionError> compress(Media media, const shell::WindowHandle& window,
                                                     const SourceFile& source,
                                                     const OutputTarget& target,
+                                                    std::optional<std::uint64_t> audio_channels,
                                                     const std::atomic<bool>& stop_requested) {
   std::optional<std::uint64_t> copied_bytes;
   const platform::StopCondition stop = [&] { return commands::stop_requested(stop_requested); };
@@ -134,7 +148,8 @@ base::Result<StepOutput, CompressionError> compress(Media media, const shell::Wi
         const bool image = media == Media::image;
         const Source facts{source, image && has_alpha_channel(source.fd()),
                            image && is_animated_image(source.fd()),
-                           image && !profile_fits_output(colour_profile_space(source.fd()))};
+                           image && !profile_fits_output(colour_profile_space(source.fd())),
+                           audio_channels};
         auto encoded = current_settings().with_lock([&](CompressionSettings& settings) {
           return run_ffmpeg(
               window,
@@ -157,14 +172,13 @@ base::Result<StepOutput, CompressionError> compress_image(const shell::WindowHan
                                                           const SourceFile& source,
                                                           const OutputTarget& target,
                                                           const std::atomic<bool>& stop_requested) {
-  return compress(Media::image, window, source, target, stop_requested);
+  return compress(Media::image, window, source, target, std::nullopt, stop_requested);
 }
 
-base::Result<StepOutput, CompressionError> compress_video(const shell::WindowHandle& window,
-                                                          const SourceFile& source,
-                                                          const OutputTarget& target,
-                                                          const std::atomic<bool>& stop_requested) {
-  return compress(Media::video, window, source, target, stop_requested);
+base::Result<StepOutput, CompressionError> compress_video(
+    const shell::WindowHandle& window, const SourceFile& source, const OutputTarget& target,
+    std::optional<std::uint64_t> audio_channels, const std::atomic<bool>& stop_requested) {
+  return compress(Media::video, window, source, target, audio_channels, stop_requested);
 }
 
 }  // namespace commands

@@ -30,14 +30,15 @@ struct StepOutput {
 //
 // An image with an alpha channel is laid over white. A video kept at its original size whose
 // width or height is odd (or cannot be learned) loses its last column or row, as the encoder
-// takes even dimensions only.
+// takes even dimensions only. A video's soundtrack comes out stereo; `audio_channels`, the
+// channels of the source's first audio stream as probed before the step, when known, lets a mono
+// one come out at its own level in both channels.
 base::Result<StepOutput, CompressionError> compress_image(const shell::WindowHandle& window,
                                                           const SourceFile& source,
                                                           const OutputTarget& target,
                                                           const std::atomic<bool>& stop_requested);
-base::Result<StepOutput, CompressionError> compress_video(const shell::WindowHandle& window,
-                                                          const SourceFile& source,
-                                                          const OutputTarget& target,
-                                                          const std::atomic<bool>& stop_requested);
+base::Result<StepOutput, CompressionError> compress_video(
+    const shell::WindowHandle& window, const SourceFile& source, const OutputTarget& target,
+    std::optional<std::uint64_t> audio_channels, const std::atomic<bool>& stop_requested);
 
 }  // namespace commands

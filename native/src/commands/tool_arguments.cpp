@@ -41,21 +41,17 @@ std::vector<std::string> image_encoding_arguments(std::string input, std::string
 }
 
 std::vector<std::string> video_encoding_arguments(std::string input, std::string crf,
-                                                  std::string filter, std::string preset,
-                                                  std::string output) {
-  return joined({input_whitelists(), {"-i",        std::move(input),
-                                      "-c:v",      "libx264",
-                                      "-pix_fmt",  "yuv420p",
-                                      "-crf",      std::move(crf),
-                                      "-vf",       std::move(filter),
-                                      "-c:a",      "aac",
-                                      "-b:a",      "128k",
-                                      "-ac",       "2",
-                                      "-preset",   std::move(preset),
-                                      "-threads",  "0",
-                                      "-movflags", "+faststart",
-                                      "-f",        "mp4",
-                                      "-y",        std::move(output)}});
+                                                  std::string filter,
+                                                  std::optional<std::string> audio_filter,
+                                                  std::string preset, std::string output) {
+  std::vector<std::string> audio_filtering;
+  if (audio_filter) audio_filtering = {"-af", std::move(*audio_filter)};
+  return joined({input_whitelists(),
+                 {"-i", std::move(input), "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf",
+                  std::move(crf), "-vf", std::move(filter), "-c:a", "aac", "-b:a", "128k"},
+                 audio_filtering,
+                 {"-ac", "2", "-preset", std::move(preset), "-threads", "0", "-movflags",
+                  "+faststart", "-f", "mp4", "-y", std::move(output)}});
 }
 
 std::vector<std::string> volume_measurement_arguments(std::string media) {

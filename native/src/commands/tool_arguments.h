@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,11 @@ enum class ImageFrames { first, all };
 std::vector<std::string> image_encoding_arguments(std::string input, std::string quality,
                                                   std::string filter, ImageFrames frames,
                                                   std::string output);
+// The audio filter, when there is one, comes before the encoder's "-ac" "2".
 std::vector<std::string> video_encoding_arguments(std::string input, std::string crf,
-                                                  std::string filter, std::string preset,
-                                                  std::string output);
+                                                  std::string filter,
+                                                  std::optional<std::string> audio_filter,
+                                                  std::string preset, std::string output);
 std::vector<std::string> volume_measurement_arguments(std::string media);
 std::vector<std::string> audio_probe_arguments(std::string input);
 // ffprobe's arguments for the width and height of the first video stream, as JSON.
