@@ -53,6 +53,9 @@ export default defineConfig(({ mode }) => {
       environment: "jsdom",
       include: ["src/**/*.test.{ts,tsx}"],
       setupFiles: ["src/test/setup.ts"],
+      // A bound on real work only (a module loaded, a first render), which a loaded machine
+      // must not reach; the tests wait on events, not on time.
+      testTimeout: 120_000,
     },
   };
 });

@@ -276,6 +276,16 @@ void end_program(pid_t pid, const std::vector<pid_t>& tree) {
   }
 }
 
+// An X server that resets once its last client has left refuses or drops the clients that come
+// meanwhile, for as long as the reset takes: the connection is tried again for a while.
+Display* open_display() {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,7 +300,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const double watch_ms = std::strtod(argv[1], nullptr);
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_display();
   if (!display) return std::fprintf(stderr, "paint_watch: no X display\n"), 1;
   if (!XShmQueryExtension(display)) return std::fprintf(stderr, "paint_watch: no MIT-SHM\n"), 1;
   fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);

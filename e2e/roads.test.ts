@@ -170,10 +170,11 @@ describe("the folder road", () => {
     async () => {
       const { session } = road.app;
       await waitForText(session, "Pelquin", { selector: "h1" });
-      // Only while the welcome screen is young: later its own forward may come first.
-      if (await session.evaluate<boolean>(`return performance.now() < 2500`)) {
-        await clickText(session, road.window, "Get Started");
-      }
+      // Only while the welcome screen is young, judged with the pointer already on the button:
+      // later its own forward may come first, and the click would land on the dashboard.
+      await clickText(session, road.window, "Get Started", {
+        still: () => session.evaluate<boolean>(`return performance.now() < 2500`),
+      });
       await waitForText(session, "Select files to compress");
       await saveStillScreenshot(session, "dashboard-files");
 

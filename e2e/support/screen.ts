@@ -46,7 +46,7 @@ const FIND = `
     ? innermost.control : innermost;`;
 
 type Rect = { x: number; y: number; width: number; height: number };
-export type Found = { rect: Rect; disabled: boolean };
+export type Found = { rect: Rect; disabled: boolean; entering: boolean };
 
 export async function findText(
   session: Session,
@@ -58,7 +58,11 @@ export async function findText(
      if (!element) return null;
      const { x, y, width, height } = element.getBoundingClientRect();
      const disabled = element.closest("button")?.disabled ?? false;
-     return { rect: { x, y, width, height }, disabled };`,
+     // An entrance of the element or of a box around it, still to play or playing: the element
+     // rests where it is drawn only once they are done.
+     const entering = document.getAnimations().some((animation) =>
+       animation.playState !== "finished" && animation.effect?.target?.contains(element));
+     return { rect: { x, y, width, height }, disabled, entering };`,
     selector,
     text,
   );
@@ -113,7 +117,7 @@ async function restingCentre(session: Session, text: string, selector: string, t
     async () => {
       const now = await findText(session, text, selector);
       const still = now !== null && last !== null && sameRect(now.rect, last.rect);
-      const settled = still && !now.disabled;
+      const settled = still && !now.disabled && !now.entering;
       last = now;
       return settled ? now : null;
     },
@@ -123,18 +127,28 @@ async function restingCentre(session: Session, text: string, selector: string, t
   return { x: found.rect.x + found.rect.width / 2, y: found.rect.y + found.rect.height / 2 };
 }
 
-/** Clicks, with the X pointer, the element that shows the text (a button unless told). */
+/**
+ * Clicks, with the X pointer, the element that shows the text (a button unless told), once it
+ * rests; with `still`, only when that says yes with the pointer over the element, just before
+ * the click. Answers whether it clicked.
+ */
 export async function clickText(
   session: Session,
   windowId: string,
   text: string,
-  { selector = "button", timeoutMs = 20_000 } = {},
-): Promise<void> {
+  {
+    selector = "button",
+    timeoutMs = 20_000,
+    still = async () => true,
+  }: { selector?: string; timeoutMs?: number; still?: () => Promise<boolean> } = {},
+): Promise<boolean> {
   const centre = await restingCentre(session, text, selector, timeoutMs);
   const { x, y } = await screenPoint(session, windowId, centre);
   execFileSync("xdotool", ["mousemove", "--sync", String(x), String(y)]);
   await sleep(100);
+  if (!(await still())) return false;
   execFileSync("xdotool", ["click", "1"]);
+  return true;
 }
 
 /** The screen point at the centre of the element that shows the text. */
