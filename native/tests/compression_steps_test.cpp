@@ -271,18 +271,21 @@ TEST_F(CompressionStepsTest, AnUnresolvableEncoderIsACommandFailureAfterTheFolde
   EXPECT_TRUE(names_in(out()).empty());
 }
 
-// Width and height of a picture, read with the real ffprobe.
-std::pair<int, int> dimensions(const std::filesystem::path& picture) {
+// The entries of a picture's stream that the real ffprobe reads, as comma-separated values.
+std::string probed(const std::filesystem::path& picture, const std::string& entries) {
   platform::OpenFile file = open_source(picture);
   platform::SpawnOptions probe;
   probe.kept_descriptors = {file.fd()};
   probe.program = real_tool("ffprobe.exe");
-  probe.arguments = {"-v",  "error",   "-show_entries",  "stream=width,height",
-                     "-of", "csv=p=0", file.child_path()};
+  probe.arguments = {"-v", "error", "-show_entries", entries, "-of", "csv=p=0", file.child_path()};
   auto output = platform::run_to_end(std::move(probe));
-  if (!output) return {0, 0};
+  return output ? output.value().standard_output : "";
+}
+
+// Width and height of a picture, read with the real ffprobe.
+std::pair<int, int> dimensions(const std::filesystem::path& picture) {
   int width = 0, height = 0;
-  std::sscanf(output.value().standard_output.c_str(), "%d,%d", &width, &height);
+  std::sscanf(probed(picture, "stream=width,height").c_str(), "%d,%d", &width, &height);
   return {width, height};
 }
 
@@ -383,6 +386,20 @@ TEST_F(RealEncoderTest, EverySupportedKindIsReadThroughItsDescriptor) {
   }
 }
 
+// The outcome of one source of a table: an encoding of these dimensions, or, for {0, 0}, an
+// encoder that fails and leaves no output.
+void expect_outcome(const Result& done, const std::filesystem::path& output,
+                    std::pair<int, int> encoded) {
+  if (encoded == std::pair(0, 0)) {
+    EXPECT_EQ(failure_text(done), "FFmpeg process failed");
+    EXPECT_FALSE(std::filesystem::exists(output));
+    return;
+  }
+  ASSERT_TRUE(done) << failure_text(done);
+  EXPECT_EQ(done.value().copied_bytes, std::nullopt);
+  EXPECT_EQ(dimensions(output), encoded);
+}
+
 TEST_F(RealEncoderTest, AStillHoldingMorePicturesEncodesItsFirstAndAnAnimationFails) {
   using testing_support::camera_jpeg;
   using testing_support::JpegCoding;
@@ -432,14 +449,7 @@ TEST_F(RealEncoderTest, AStillHoldingMorePicturesEncodesItsFirstAndAnAnimationFa
     testing::internal::CaptureStdout();
     auto done = commands::compress_image(window_, open_source(input), target(out(), output), stop_);
     testing::internal::GetCapturedStdout();
-    if (c.encoded == std::pair(0, 0)) {
-      EXPECT_EQ(failure_text(done), "FFmpeg process failed");
-      EXPECT_FALSE(std::filesystem::exists(output));
-      continue;
-    }
-    ASSERT_TRUE(done) << failure_text(done);
-    EXPECT_EQ(done.value().copied_bytes, std::nullopt);
-    EXPECT_EQ(dimensions(output), c.encoded);
+    expect_outcome(done, output, c.encoded);
   }
 }
 
@@ -1048,14 +1058,7 @@ TEST_F(RealEncoderTest, GifBmpAndRawDvAreReadUnderPhotoAndVideoNames) {
         photo ? commands::compress_image(window_, open_source(input), target(out(), output), stop_)
               : commands::compress_video(window_, open_source(input), target(out(), output), stop_);
     testing::internal::GetCapturedStdout();
-    if (c.encoded == std::pair(0, 0)) {
-      EXPECT_EQ(failure_text(done), "FFmpeg process failed");
-      EXPECT_FALSE(std::filesystem::exists(output));
-      continue;
-    }
-    ASSERT_TRUE(done) << failure_text(done);
-    EXPECT_EQ(done.value().copied_bytes, std::nullopt);
-    EXPECT_EQ(dimensions(output), c.encoded);
+    expect_outcome(done, output, c.encoded);
   }
 }
 
@@ -1072,17 +1075,6 @@ std::uint64_t available_memory() {
     if (key == "MemAvailable:") return kibibytes * 1024;
   }
   return 0;
-}
-
-std::string pixel_format(const std::filesystem::path& picture) {
-  platform::OpenFile file = open_source(picture);
-  platform::SpawnOptions probe;
-  probe.kept_descriptors = {file.fd()};
-  probe.program = real_tool("ffprobe.exe");
-  probe.arguments = {"-v",  "error",   "-show_entries",  "stream=pix_fmt",
-                     "-of", "csv=p=0", file.child_path()};
-  auto output = platform::run_to_end(std::move(probe));
-  return output ? output.value().standard_output : "";
 }
 
 // A stitched panorama of 20000x13000 pixels is more than the encoder takes at full colour
@@ -1105,7 +1097,7 @@ TEST_F(RealEncoderTest, APanoramaTooLargeForFullColourResolutionIsEncodedAtHalf)
   ASSERT_TRUE(result) << failure_text(result);
   ASSERT_EQ(result.value().copied_bytes, std::nullopt);
   EXPECT_EQ(dimensions(output), std::pair(20000, 13000));
-  EXPECT_EQ(pixel_format(output), "yuvj420p\n");
+  EXPECT_EQ(probed(output, "stream=pix_fmt"), "yuvj420p\n");
 }
 
 }  // namespace
