@@ -126,4 +126,16 @@ inline std::string exif_with_thumbnail(std::size_t maker_note_size, const std::s
   return std::string("Exif\0\0", 6) + tiff;
 }
 
+// Little-endian EXIF data (a TIFF structure, without the "Exif" prefix of a JPEG's APP1) whose
+// first directory holds only an orientation.
+inline std::string exif_orientation(std::uint16_t orientation) {
+  std::string tiff = "II*";
+  tiff += '\0';
+  put32(tiff, 8);
+  put16(tiff, 1);
+  ifd_entry(tiff, 0x0112, 3, 1, orientation);  // Orientation, one short
+  put32(tiff, 0);
+  return tiff;
+}
+
 }  // namespace testing_support

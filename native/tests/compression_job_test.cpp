@@ -523,10 +523,11 @@ TEST_F(StandInJob, FailedFilesAreListedAndTheLoopGoesOn) {
               ": IoError(Os { code: 2, kind: NotFound, message: \"No such file or directory\" })",
           "Failed to compress " + inputs[2] + ": CommandFailed(\"FFmpeg process failed\")"}));
   EXPECT_EQ(window_->events().size(), 4u);
-  // The input's loudness is measured before its encoding; a failed output is never measured.
-  EXPECT_EQ(log(),
-            (Lines{"start bad.jpg 7", "end bad.jpg", "volume clip.mp4", "start clip.mp4 libx264",
-                   "end clip.mp4", "start good.jpg 7", "end good.jpg"}));
+  // The input's loudness is measured before its encoding; a failed output is never measured. A
+  // still that the encoder refuses is encoded once more, at half colour resolution.
+  EXPECT_EQ(log(), (Lines{"start bad.jpg 7", "end bad.jpg", "start bad.jpg 7", "end bad.jpg",
+                          "volume clip.mp4", "start clip.mp4 libx264", "end clip.mp4",
+                          "start good.jpg 7", "end good.jpg"}));
   EXPECT_EQ(names_in(out_), std::set<std::string>{"good.jpg"});
   expect_state_reset();
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <variant>
@@ -303,18 +304,21 @@ TEST_F(CompressionStepsTest, AnUnresolvableEncoderIsACommandFailureAfterTheFolde
   EXPECT_TRUE(names_in(out()).empty());
 }
 
-// Width and height of a picture, read with the real ffprobe.
-std::pair<int, int> dimensions(const std::filesystem::path& picture) {
+// The entries of a picture's stream that the real ffprobe reads, as comma-separated values.
+std::string probed(const std::filesystem::path& picture, const std::string& entries) {
   platform::OpenFile file = open_source(picture);
   platform::SpawnOptions probe;
   probe.kept_descriptors = {file.fd()};
   probe.program = real_tool("ffprobe.exe");
-  probe.arguments = {"-v",  "error",   "-show_entries",  "stream=width,height",
-                     "-of", "csv=p=0", file.child_path()};
+  probe.arguments = {"-v", "error", "-show_entries", entries, "-of", "csv=p=0", file.child_path()};
   auto output = platform::run_to_end(std::move(probe));
-  if (!output) return {0, 0};
+  return output ? output.value().standard_output : "";
+}
+
+// Width and height of a picture, read with the real ffprobe.
+std::pair<int, int> dimensions(const std::filesystem::path& picture) {
   int width = 0, height = 0;
-  std::sscanf(output.value().standard_output.c_str(), "%d,%d", &width, &height);
+  std::sscanf(probed(picture, "stream=width,height").c_str(), "%d,%d", &width, &height);
   return {width, height};
 }
 
@@ -416,6 +420,20 @@ TEST_F(RealEncoderTest, EverySupportedKindIsReadThroughItsDescriptor) {
   }
 }
 
+// The outcome of one source of a table: an encoding of these dimensions, or, for {0, 0}, an
+// encoder that fails and leaves no output.
+void expect_outcome(const Result& done, const std::filesystem::path& output,
+                    std::pair<int, int> encoded) {
+  if (encoded == std::pair(0, 0)) {
+    EXPECT_EQ(failure_text(done), "FFmpeg process failed");
+    EXPECT_FALSE(std::filesystem::exists(output));
+    return;
+  }
+  ASSERT_TRUE(done) << failure_text(done);
+  EXPECT_EQ(done.value().copied_bytes, std::nullopt);
+  EXPECT_EQ(dimensions(output), encoded);
+}
+
 TEST_F(RealEncoderTest, AStillHoldingMorePicturesEncodesItsFirstAndAnAnimationFails) {
   using testing_support::camera_jpeg;
   using testing_support::JpegCoding;
@@ -465,14 +483,7 @@ TEST_F(RealEncoderTest, AStillHoldingMorePicturesEncodesItsFirstAndAnAnimationFa
     testing::internal::CaptureStdout();
     auto done = commands::compress_image(window_, open_source(input), target(out(), output), stop_);
     testing::internal::GetCapturedStdout();
-    if (c.encoded == std::pair(0, 0)) {
-      EXPECT_EQ(failure_text(done), "FFmpeg process failed");
-      EXPECT_FALSE(std::filesystem::exists(output));
-      continue;
-    }
-    ASSERT_TRUE(done) << failure_text(done);
-    EXPECT_EQ(done.value().copied_bytes, std::nullopt);
-    EXPECT_EQ(dimensions(output), c.encoded);
+    expect_outcome(done, output, c.encoded);
   }
 }
 
@@ -663,8 +674,12 @@ TEST_F(RealEncoderTest, TransparentPixelsComeOutWhiteAndOpaqueOnesKeepTheirColou
   const auto lossy = folder_.path() / "lossy.webp";
   make_media({"-i", png.native(), "-c:v", "libwebp", "-lossless", "1", lossless.native()});
   make_media({"-i", png.native(), "-c:v", "libwebp", "-quality", "100", lossy.native()});
+  // The decoder gives a GIF's transparent pixels white itself.
+  const auto gif = folder_.path() / "logo.gif";
+  make_media({"-i", png.native(), "-filter_complex",
+              "split[a][b];[a]palettegen[p];[b][p]paletteuse", gif.native()});
 
-  for (const auto& input : {png, lossless, lossy}) {
+  for (const auto& input : {png, lossless, lossy, gif}) {
     for (const std::string size : {"original", "reduced"}) {
       SCOPED_TRACE(input.filename().native() + " " + size);
       use_settings("good", size, "fast");
@@ -679,6 +694,19 @@ TEST_F(RealEncoderTest, TransparentPixelsComeOutWhiteAndOpaqueOnesKeepTheirColou
       EXPECT_TRUE(is_near(pixel(output, 100, 150), RED));
     }
   }
+}
+
+// The JPEG with the profile's segments ahead of its end, after its scan.
+std::string before_end(const std::string& jpeg, const std::string& profile) {
+  return jpeg.substr(0, jpeg.size() - 2) + testing_support::jpeg_profile_segments(profile) +
+         jpeg.substr(jpeg.size() - 2);
+}
+
+// The progressive JPEG with the profile's segments between its first two scans.
+std::string before_second_scan(const std::string& jpeg, const std::string& profile) {
+  const std::size_t second = jpeg.find("\xff\xda", jpeg.find("\xff\xda") + 2);
+  return jpeg.substr(0, second) + testing_support::jpeg_profile_segments(profile) +
+         jpeg.substr(second);
 }
 
 // Sources as editors, phones and scanners save them, each with its ICC profile: the colour JPEG
@@ -709,6 +737,13 @@ TEST_F(RealEncoderTest, AColourProfileStaysOnlyWhereItFitsTheColourOutput) {
       {"phone.jpg", camera_jpeg(320, 240, JpegCoding::baseline, {}, 98, display_p3), display_p3,
        true},
       {"export.png", with_png_profile(noise("rgb24"), adobe_rgb), adobe_rgb, true},
+      // The decoder takes a PNG's last profile, and a JPEG's profile after the start of its scans
+      // too.
+      {"two-profiles.png", with_png_profile(with_png_profile(noise("rgb24"), grey), display_p3),
+       grey, false},
+      {"late-profile.jpg", before_end(camera_jpeg(320, 240), press), press, false},
+      {"between-scans.jpg",
+       before_second_scan(camera_jpeg(320, 240, JpegCoding::progressive), press), press, false},
   };
   use_settings("good", "original", "fast");
   for (const auto& c : cases) {
@@ -771,6 +806,333 @@ TEST_F(RealEncoderTest, OddSizedVideosAtTheirOriginalSizeLoseTheLastColumnAndRow
     EXPECT_EQ(dimensions(output), c.output_size);
     EXPECT_TRUE(plays(output));
   }
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::exif_orientation;
+
+// The colours of a picture decoded by the real ffmpeg, with its width.
+struct Decoded {
+  int width = 0, height = 0;
+  std::string rgb;
+};
+
+Decoded decoded(const std::filesystem::path& picture) {
+  const auto [width, height] = dimensions(picture);
+  platform::OpenFile file = open_source(picture);
+  platform::SpawnOptions decode;
+  decode.kept_descriptors = {file.fd()};
+  decode.program = real_tool("ffmpeg.exe");
+  decode.arguments = {"-v", "error",    "-i", file.child_path(), "-vf", "format=rgb24",
+                      "-f", "rawvideo", "-"};
+  auto output = platform::run_to_end(std::move(decode));
+  return {width, height, output ? output.value().standard_output : ""};
+}
+
+// Which corners of the picture are blue, clockwise from the top left: "1000" for the top left.
+std::string blue_corners(const Decoded& picture) {
+  const int inset = 20;
+  const std::pair<int, int> corners[] = {{inset, inset},
+                                         {picture.width - inset, inset},
+                                         {picture.width - inset, picture.height - inset},
+                                         {inset, picture.height - inset}};
+  std::string blue;
+  for (const auto& [x, y] : corners) {
+    const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 3;
+    if (at + 3 > picture.rgb.size()) return "undecoded";
+    std::array<int, 3> colour;
+    for (int i = 0; i < 3; ++i) colour[i] = static_cast<unsigned char>(picture.rgb[at + i]);
+    blue += is_near(colour, {0, 0, 255}) ? '1' : '0';
+  }
+  return blue;
+}
+
+std::string little32(std::uint32_t value) {
+  std::string bytes;
+  testing_support::put32(bytes, value);
+  return bytes;
+}
+
+std::string riff_chunk(const std::string& type, const std::string& data) {
+  return type + little32(static_cast<std::uint32_t>(data.size())) + data +
+         std::string(data.size() % 2, '\0');
+}
+
+// The simple lossy WebP that libwebp writes, in the extended format with this EXIF after the
+// image, as exiftool writes it.
+std::string with_webp_exif(const std::string& webp, int width, int height,
+                           const std::string& exif) {
+  std::string canvas = little32(static_cast<std::uint32_t>(width - 1)).substr(0, 3) +
+                       little32(static_cast<std::uint32_t>(height - 1)).substr(0, 3);
+  const std::string chunks = riff_chunk("VP8X", std::string("\x08\0\0\0", 4) + canvas) +
+                             webp.substr(12) + riff_chunk("EXIF", exif);
+  return "RIFF" + little32(static_cast<std::uint32_t>(4 + chunks.size())) + "WEBP" + chunks;
+}
+
+// A JPEG with this EXIF in an APP1 right after its start.
+std::string with_jpeg_exif(const std::string& jpeg, const std::string& exif) {
+  const std::string data = std::string("Exif\0\0", 6) + exif;
+  const auto length = static_cast<std::uint16_t>(data.size() + 2);
+  return jpeg.substr(0, 2) +
+         std::string{'\xff', '\xe1', static_cast<char>(length >> 8), static_cast<char>(length)} +
+         data + jpeg.substr(2);
+}
+
+// A noisy 1300x900 picture with a blue top left corner as JPEG, PNG and WebP, each with every
+// orientation: the JPEG, which the decoder turns itself, shows what the others must give. At
+// "reduced", the long side of the turned picture is brought to 1280.
+TEST_F(RealEncoderTest, AnOrientedPngOrWebPComesOutTurnedAsTheSameJpegDoes) {
+  const std::string picture =
+      "testsrc2=s=1300x900,noise=alls=40:allf=u,drawbox=x=0:y=0:w=200:h=150:c=blue:t=fill";
+  std::map<std::string, std::string> stored;
+  for (const std::string format : {"jpg", "png", "webp"}) {
+    const auto made = folder_.path() / ("stored." + format);
+    List making = {"-f", "lavfi", "-i", picture, "-frames:v", "1"};
+    if (format == "jpg") making.insert(making.end(), {"-q:v", "1"});
+    if (format == "webp") making.insert(making.end(), {"-c:v", "libwebp", "-quality", "100"});
+    making.push_back(made.native());
+    make_media(making);
+    stored[format] = read_text(made);
+  }
+  struct Turn {
+    std::pair<int, int> original, reduced;
+    std::string corners;
+  };
+  // By orientation, from 1: as stored, mirrored, turned half round, flipped; then the four that
+  // swap width and height.
+  const Turn turns[] = {
+      {{1300, 900}, {1280, 886}, "1000"}, {{1300, 900}, {1280, 886}, "0100"},
+      {{1300, 900}, {1280, 886}, "0010"}, {{1300, 900}, {1280, 886}, "0001"},
+      {{900, 1300}, {886, 1280}, "1000"}, {{900, 1300}, {886, 1280}, "0100"},
+      {{900, 1300}, {886, 1280}, "0010"}, {{900, 1300}, {886, 1280}, "0001"},
+  };
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    const Turn& turn = turns[orientation - 1];
+    const std::string exif = exif_orientation(static_cast<std::uint16_t>(orientation));
+    const std::pair<std::string, std::string> sources[] = {
+        {"jpg", with_jpeg_exif(stored["jpg"], exif)},
+        {"png", testing_support::with_png_chunk(stored["png"], "eXIf", exif)},
+        {"webp", with_webp_exif(stored["webp"], 1300, 900, exif)},
+    };
+    for (const auto& [format, bytes] : sources) {
+      const auto input =
+          folder_.path() / ("oriented-" + std::to_string(orientation) + "." + format);
+      std::ofstream(input, std::ios::binary) << bytes;
+      for (const std::string size : {"original", "reduced"}) {
+        SCOPED_TRACE(input.filename().native() + " " + size);
+        use_settings("good", size, "fast");
+        const auto output = out() / (input.stem().native() + "-" + format + "-" + size + ".jpg");
+        auto result =
+            commands::compress_image(window_, open_source(input), target(out(), output), stop_);
+        ASSERT_TRUE(result) << failure_text(result);
+        ASSERT_EQ(result.value().copied_bytes, std::nullopt);
+        const Decoded upright = decoded(output);
+        EXPECT_EQ(std::pair(upright.width, upright.height),
+                  size == "original" ? turn.original : turn.reduced);
+        EXPECT_EQ(blue_corners(upright), turn.corners);
+      }
+    }
+  }
+}
+
+// An oriented PNG is turned by the filter alone: the decoder, which leaves a PNG as stored here,
+// is told to, so that no build of it turns the picture twice. A JPEG's list stays as it was.
+TEST_F(CompressionStepsTest, AnOrientedPngIsTurnedAheadOfTheScaleAndTheDecoderTurnsNothing) {
+  const auto png = folder_.path() / "oriented.png";
+  make_media({"-f", "lavfi", "-i", "color=red:s=8x8", "-frames:v", "1", png.native()});
+  const std::string stored_png = read_text(png);
+  std::ofstream(png, std::ios::binary | std::ios::trunc)
+      << testing_support::with_png_chunk(stored_png, "eXIf", exif_orientation(6));
+  const auto jpeg = folder_.path() / "oriented.jpg";
+  make_media({"-f", "lavfi", "-i", "color=red:s=8x8", "-frames:v", "1", jpeg.native()});
+  const std::string stored_jpeg = read_text(jpeg);
+  std::ofstream(jpeg, std::ios::binary | std::ios::trunc)
+      << with_jpeg_exif(stored_jpeg, exif_orientation(6));
+  encoder_that("exit 0\n");
+  use_settings("good", "reduced", "fast");
+  const std::string reduced(commands::REDUCED_SCALE_FILTER);
+
+  ASSERT_TRUE(commands::compress_image(tools_.window(), open_source(png),
+                                       target(out(), out() / "png.jpg"), stop_));
+  List arguments = tools_.arguments("ffmpeg.exe");
+  ASSERT_EQ(arguments.size(), 20u);
+  EXPECT_EQ(arguments, (List{"-protocol_whitelist",
+                             "file",
+                             "-format_whitelist",
+                             FORMATS,
+                             "-autorotate",
+                             "0",
+                             "-i",
+                             arguments[7],
+                             "-q:v",
+                             "10",
+                             "-vf",
+                             "transpose=clock," + reduced,
+                             "-frames:v",
+                             "1",
+                             "-f",
+                             "image2",
+                             "-y",
+                             arguments[17],
+                             "-loglevel",
+                             "error"}));
+
+  ASSERT_TRUE(commands::compress_image(tools_.window(), open_source(jpeg),
+                                       target(out(), out() / "jpeg.jpg"), stop_));
+  arguments = tools_.arguments("ffmpeg.exe");
+  ASSERT_EQ(arguments.size(), 18u);
+  EXPECT_EQ(arguments[0], "-protocol_whitelist");
+  EXPECT_EQ(arguments[4], "-i");
+  EXPECT_EQ(encoder_filter(tools_), reduced);
+}
+
+// The encoder refuses full colour resolution for the largest pictures: a still that it refuses
+// is encoded once more at 4:2:0, an animation, which fails for holding many pictures, is not.
+TEST_F(CompressionStepsTest, AStillTheEncoderRefusesIsEncodedOnceMoreAtHalfColourResolution) {
+  const auto still = folder_.path() / "still.png";
+  const auto animated = folder_.path() / "animated.png";
+  make_media({"-f", "lavfi", "-i", "color=red:s=8x8", "-frames:v", "1", still.native()});
+  make_media({"-f", "lavfi", "-i", "testsrc=s=8x8:d=0.5:r=4", "-plays", "0", "-f", "apng",
+              animated.native()});
+  // Each call's arguments go to "ffmpeg.exe.N.arguments"; the calls up to `failures` fail.
+  const auto encoder = [&](int failures) {
+    tools_.write("ffmpeg.exe", std::string(FIND_OUTPUT) +
+                                   "n=$(( $(cat \"$0.calls\" 2>/dev/null || echo 0) + 1 ))\n"
+                                   "echo $n > \"$0.calls\"\n"
+                                   "printf '%s\\0' \"$@\" > \"$0.$n.arguments\"\n"
+                                   "[ $n -le " +
+                                   std::to_string(failures) +
+                                   " ] && exit 1\n"
+                                   "printf encoded > \"$output\"\n");
+    std::filesystem::remove(tools_.resources() / "ffmpeg.exe.calls");
+  };
+  const auto filter_of = [&](int call) {
+    const List arguments = tools_.arguments("ffmpeg.exe." + std::to_string(call));
+    auto vf = std::find(arguments.begin(), arguments.end(), "-vf");
+    return vf != arguments.end() ? *(vf + 1) : "";
+  };
+  struct Case {
+    std::filesystem::path input;
+    int failures;
+    std::string outcome;
+    int calls;
+  };
+  const Case cases[] = {
+      {still, 1, "success", 2},
+      {still, 2, "FFmpeg process failed", 2},
+      {still, 0, "success", 1},
+      {animated, 1, "FFmpeg process failed", 1},
+  };
+  use_settings("good", "original", "fast");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.filename().native() + " failing " + std::to_string(c.failures));
+    encoder(c.failures);
+    testing::internal::CaptureStdout();
+    auto result = commands::compress_image(tools_.window(), open_source(c.input),
+                                           target(out(), out() / "photo.jpg"), stop_);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failure_text(result), c.outcome);
+    EXPECT_EQ(read_text(tools_.resources() / "ffmpeg.exe.calls"), std::to_string(c.calls) + "\n");
+    EXPECT_EQ(filter_of(1), "scale=-1:-1");
+    if (c.calls == 2) EXPECT_EQ(filter_of(2), "scale=-1:-1,format=yuvj420p");
+    EXPECT_EQ(std::filesystem::exists(out() / "photo.jpg"), c.outcome == "success");
+    std::filesystem::remove_all(out());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Files as downloads, old editors and camcorders leave them under photo and video names: ffmpeg
+// reads each by its content. An animated GIF fails as other animations do, and a text named like
+// a photo still fails.
+TEST_F(RealEncoderTest, GifBmpAndRawDvAreReadUnderPhotoAndVideoNames) {
+  const List noise = {"-f",        "lavfi", "-i", "testsrc2=s=320x240,noise=alls=60:allf=u",
+                      "-frames:v", "1"};
+  const List dv = {"-f",      "lavfi",  "-i",       "testsrc2=s=720x576:r=25:d=1",
+                   "-f",      "lavfi",  "-i",       "sine=r=48000:d=1",
+                   "-target", "pal-dv", "-pix_fmt", "yuv420p",
+                   "-f",      "dv"};
+  const List animation = {"-f", "lavfi", "-i", "testsrc2=s=320x240:d=1:r=4"};
+  const auto made = [&](const std::string& name, List making) {
+    making.push_back((folder_.path() / name).native());
+    make_media(making);
+    return read_text(folder_.path() / name);
+  };
+  const std::string gif = made("still.gif", noise);
+  const std::string bmp = made("still.bmp", noise);
+  const std::string raw_dv = made("camcorder.dv", dv);
+  const std::string animated_gif = made("animated.gif", animation);
+  struct Case {
+    std::string name, bytes;
+    std::pair<int, int> encoded;  // {0, 0}: the encoder fails
+  };
+  const Case cases[] = {
+      {"download.jpg", gif, {320, 240}},
+      {"scan.jpg", bmp, {320, 240}},
+      {"camcorder.avi", raw_dv, {720, 576}},
+      {"camcorder.jpg", raw_dv, {720, 576}},
+      {"clip.mp4", animated_gif, {320, 240}},
+      {"animated.jpg", animated_gif, {0, 0}},
+      {"notes.jpg", std::string(300000, 'x'), {0, 0}},
+  };
+  use_settings("good", "original", "ultra-fast");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto input = folder_.path() / c.name;
+    std::ofstream(input, std::ios::binary) << c.bytes;
+    const bool photo = input.extension() == ".jpg";
+    const auto output = out() / (input.stem().native() + (photo ? ".jpg" : ".mp4"));
+    testing::internal::CaptureStdout();
+    auto done =
+        photo ? commands::compress_image(window_, open_source(input), target(out(), output), stop_)
+              : commands::compress_video(window_, open_source(input), target(out(), output),
+                                         std::nullopt, stop_);
+    testing::internal::GetCapturedStdout();
+    expect_outcome(done, output, c.encoded);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the system can still give without swapping, in bytes.
+std::uint64_t available_memory() {
+  std::ifstream info("/proc/meminfo");
+  std::string key, unit;
+  std::uint64_t kibibytes = 0;
+  while (info >> key >> kibibytes >> unit) {
+    if (key == "MemAvailable:") return kibibytes * 1024;
+  }
+  return 0;
+}
+
+// A stitched panorama of 20000x13000 pixels is more than the encoder takes at full colour
+// resolution; it takes it at 4:2:0. Each run of the encoder holds about 2 GiB.
+TEST_F(RealEncoderTest, APanoramaTooLargeForFullColourResolutionIsEncodedAtHalf) {
+  constexpr std::uint64_t NEEDED = 6ull << 30;
+  if (const auto available = available_memory(); available < NEEDED) {
+    GTEST_SKIP() << "a 20000x13000 picture needs 6 GiB of free memory here, " << (available >> 20)
+                 << " MiB are";
+  }
+  const auto panorama = folder_.path() / "panorama.png";
+  make_media({"-f", "lavfi", "-i", "testsrc2=s=20000x13000", "-frames:v", "1", "-compression_level",
+              "1", panorama.native()});
+  use_settings("good", "original", "fast");
+  const auto output = out() / "panorama.jpg";
+  testing::internal::CaptureStdout();
+  auto result =
+      commands::compress_image(window_, open_source(panorama), target(out(), output), stop_);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(result) << failure_text(result);
+  ASSERT_EQ(result.value().copied_bytes, std::nullopt);
+  EXPECT_EQ(dimensions(output), std::pair(20000, 13000));
+  EXPECT_EQ(probed(output, "stream=pix_fmt"), "yuvj420p\n");
 }
 
 }  // namespace

@@ -44,6 +44,18 @@ inline std::string icc_profile(const std::string& space, const std::string& devi
   return header + table + data;
 }
 
+// The PNG with a chunk of this type and data right after its IHDR.
+inline std::string with_png_chunk(const std::string& png, const std::string& type,
+                                  const std::string& data) {
+  const std::string body = type + data;
+  const auto crc =
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  const std::string chunk = big32(static_cast<std::uint32_t>(data.size())) + body +
+                            big32(static_cast<std::uint32_t>(crc));
+  constexpr std::size_t AFTER_IHDR = 8 + 12 + 13;
+  return png.substr(0, AFTER_IHDR) + chunk + png.substr(AFTER_IHDR);
+}
+
 // The PNG with the profile in an iCCP chunk right after its IHDR, as editors write it.
 inline std::string with_png_profile(const std::string& png, const std::string& profile) {
   uLongf size = compressBound(static_cast<uLong>(profile.size()));
@@ -52,13 +64,23 @@ inline std::string with_png_profile(const std::string& png, const std::string& p
             reinterpret_cast<const Bytef*>(profile.data()), static_cast<uLong>(profile.size()),
             Z_BEST_COMPRESSION);
   compressed.resize(size);
-  const std::string body = "iCCP" + std::string("ICC Profile\0\0", 13) + compressed;
-  const auto crc =
-      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-  const std::string chunk = big32(static_cast<std::uint32_t>(body.size() - 4)) + body +
-                            big32(static_cast<std::uint32_t>(crc));
-  constexpr std::size_t AFTER_IHDR = 8 + 12 + 13;
-  return png.substr(0, AFTER_IHDR) + chunk + png.substr(AFTER_IHDR);
+  return with_png_chunk(png, "iCCP", std::string("ICC Profile\0\0", 13) + compressed);
+}
+
+// A JPEG's APP2 segments holding the profile in chunks of at most 65519 bytes.
+inline std::string jpeg_profile_segments(const std::string& profile) {
+  constexpr std::size_t PART = 65519;
+  const std::size_t count = (profile.size() + PART - 1) / PART;
+  std::string segments;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string data = std::string("ICC_PROFILE\0", 12) + static_cast<char>(i + 1) +
+                             static_cast<char>(count) + profile.substr(i * PART, PART);
+    const auto length = static_cast<std::uint16_t>(data.size() + 2);
+    segments +=
+        std::string{'\xff', '\xe2', static_cast<char>(length >> 8), static_cast<char>(length)} +
+        data;
+  }
+  return segments;
 }
 
 }  // namespace testing_support

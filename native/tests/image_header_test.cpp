@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "camera_jpeg.h"
 #include "icc_profile.h"
 #include "platform/open_files.h"
 #include "tool_test_support.h"
@@ -203,6 +204,8 @@ TEST(ImageAnimation, RealEncodersAnimationsAreSeen) {
       {"animated.webp", {"-c:v", "libwebp", "-loop", "0"}, true},
       {"still.png", {"-frames:v", "1"}, false},
       {"still.webp", {"-frames:v", "1", "-c:v", "libwebp"}, false},
+      {"animated.gif", {}, true},
+      {"still.gif", {"-frames:v", "1"}, false},
   };
   for (const auto& c : cases) {
     std::vector<std::string> making = frames;
@@ -259,6 +262,10 @@ TEST(ImageProfile, TheProfileHeaderTellsItsColourSpace) {
   const std::string jfif = jpeg_segment(0xe0, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
   const std::string exif = jpeg_segment(0xe1, std::string("Exif\0\0", 6) + std::string(30, 'x'));
   const std::string sos = jpeg_segment(0xda, std::string(10, '\0')) + "\x12\x34\xff\xd9";
+  // A scan's header and coded data with a stuffed 0xff and a restart marker, before the end.
+  const std::string scan =
+      jpeg_segment(0xda, std::string(10, '\0')) + std::string("\x12\xff\x00\x34\xff\xd0\x56", 7);
+  const std::string eoi = "\xff\xd9";
   const std::string first = icc_chunk(1, 2, press.substr(0, 60000));
   const std::string second = icc_chunk(2, 2, press.substr(60000));
   const std::string idat = chunk("IDAT", "xx");
@@ -277,6 +284,12 @@ TEST(ImageProfile, TheProfileHeaderTellsItsColourSpace) {
        "RGB "},
       {"JPEG holding only a later chunk", soi + jfif + second + sos, ""},
       {"JPEG with a profile after the picture data", soi + jfif + sos + first, std::nullopt},
+      {"JPEG with a press profile after the start of its scan",
+       soi + jfif + scan + first + second + eoi, "CMYK"},
+      {"JPEG with an RGB profile and a press one between its scans",
+       soi + icc_chunk(1, 1, rgb) + scan + first + second + scan + eoi, ""},
+      {"JPEG with an RGB profile and another one after its scan",
+       soi + icc_chunk(1, 1, rgb) + scan + icc_chunk(1, 1, rgb) + eoi, "RGB "},
       {"JPEG without a profile", soi + jfif + exif + sos, std::nullopt},
       {"JPEG cut inside its profile chunk", soi + jfif + first.substr(0, 20), std::nullopt},
       {"PNG with a grey profile", with_png_profile(png(0) + idat + iend, grey), "GRAY"},
@@ -285,12 +298,18 @@ TEST(ImageProfile, TheProfileHeaderTellsItsColourSpace) {
       {"PNG whose profile is no zlib stream", png(0) + bad_stream + idat, ""},
       {"PNG whose profile chunk has no name's end", png(0) + chunk("iCCP", "ICC"), ""},
       {"PNG with a profile after the image data",
-       png(0) + idat + with_png_profile(png(0), grey).substr(33), std::nullopt},
+       png(0) + idat + with_png_profile(png(0), grey).substr(33), "GRAY"},
+      {"PNG with an RGB profile, then a grey one",
+       with_png_profile(with_png_profile(png(2) + idat, grey), rgb), ""},
+      {"PNG with an RGB profile before its image data and after it",
+       with_png_profile(png(2) + idat + with_png_profile(png(2), rgb).substr(33), rgb), "RGB "},
       {"PNG without a profile", png(2) + idat + iend, std::nullopt},
       {"WebP with an RGB profile after its VP8X",
        webp_of(vp8x_chunk + riff_chunk("ICCP", rgb) + vp8), "RGB "},
       {"WebP with a grey profile after its image",
        webp_of(vp8x_chunk + vp8 + riff_chunk("ICCP", grey)), "GRAY"},
+      {"WebP with an RGB profile, then a grey one",
+       webp_of(vp8x_chunk + riff_chunk("ICCP", rgb) + riff_chunk("ICCP", grey) + vp8), ""},
       {"WebP whose profile is cut short", webp_of(vp8x_chunk + "ICCP" + le32(300) + "abc"), ""},
       {"WebP without a profile", webp_of(vp8x_chunk + vp8), std::nullopt},
       {"garbage", std::string(64, '\x10'), std::nullopt},
@@ -298,6 +317,70 @@ TEST(ImageProfile, TheProfileHeaderTellsItsColourSpace) {
   };
   TemporaryFolder folder;
   for (const auto& c : cases) EXPECT_EQ(profile_space_of(folder, c.bytes), c.space) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+std::string be16(std::uint16_t value) {
+  return {static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// Big-endian EXIF data whose first directory holds a resolution entry, then an orientation entry
+// of this type and value.
+std::string big_endian_exif(std::uint16_t type, std::uint32_t value) {
+  const std::string padded =
+      type == 3 ? be16(static_cast<std::uint16_t>(value)) + be16(0) : be32(value);
+  return std::string("MM\0*", 4) + be32(8) + be16(2) + be16(0x011a) + be16(5) + be32(1) + be32(38) +
+         be16(0x0112) + be16(type) + be32(1) + padded + be32(0) + std::string(8, '\1');
+}
+
+int orientation_of(const TemporaryFolder& folder, const std::string& bytes) {
+  const auto path = folder.path() / "image";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  auto opened = platform::open_for_reading(path);
+  EXPECT_TRUE(opened.ok());
+  return commands::exif_orientation(opened.value().fd());
+}
+
+TEST(ImageOrientation, TheExifOfAPngOrAWebPTellsItsOrientation) {
+  using testing_support::exif_orientation;
+  const std::string idat = chunk("IDAT", "xx");
+  const std::string iend = chunk("IEND", "");
+  const std::string vp8x_chunk = riff_chunk("VP8X", vp8x(0x08));
+  const std::string vp8 = riff_chunk("VP8 ", "\x9d\x01\x2a" + std::string(7, '\0'));
+  struct Case {
+    std::string what, bytes;
+    int orientation;
+  };
+  const Case cases[] = {
+      {"PNG, little-endian EXIF", png(2) + chunk("eXIf", exif_orientation(6)) + idat + iend, 6},
+      {"PNG, big-endian EXIF after another entry",
+       png(2) + chunk("eXIf", big_endian_exif(3, 8)) + idat + iend, 8},
+      {"PNG, orientation as a long", png(2) + chunk("eXIf", big_endian_exif(4, 5)) + idat, 5},
+      {"PNG, EXIF after the image data", png(2) + idat + chunk("eXIf", exif_orientation(3)), 3},
+      {"PNG, EXIF with the JPEG's prefix",
+       png(2) + chunk("eXIf", std::string("Exif\0\0", 6) + exif_orientation(7)) + idat, 7},
+      {"PNG, orientation out of range", png(2) + chunk("eXIf", exif_orientation(9)) + idat, 1},
+      {"PNG, orientation of another type", png(2) + chunk("eXIf", big_endian_exif(1, 6)) + idat, 1},
+      {"PNG, directory cut short", png(2) + chunk("eXIf", exif_orientation(6).substr(0, 14)), 1},
+      {"PNG, no byte order", png(2) + chunk("eXIf", "XX" + exif_orientation(6).substr(2)), 1},
+      {"PNG without EXIF", png(2) + idat + iend, 1},
+      {"WebP, EXIF after the image",
+       webp_of(vp8x_chunk + vp8 + riff_chunk("EXIF", exif_orientation(2))), 2},
+      {"WebP, EXIF before the image",
+       webp_of(vp8x_chunk + riff_chunk("EXIF", big_endian_exif(3, 4)) + vp8), 4},
+      {"WebP, EXIF without the extended header",
+       webp_of(vp8 + riff_chunk("EXIF", exif_orientation(6))), 1},
+      {"WebP without EXIF", webp_of(vp8x_chunk + vp8), 1},
+      // The decoder turns a JPEG by its own EXIF.
+      {"JPEG", "\xff\xd8" + jpeg_segment(0xe1, std::string("Exif\0\0", 6) + exif_orientation(6)),
+       1},
+      {"empty", "", 1},
+  };
+  TemporaryFolder folder;
+  for (const auto& c : cases) EXPECT_EQ(orientation_of(folder, c.bytes), c.orientation) << c.what;
 }
 
 }  // namespace

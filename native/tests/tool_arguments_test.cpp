@@ -18,7 +18,7 @@ TEST(CommandLineTest, ReducedScaleFilterIsOneArgumentWithLiteralBackslashes) {
 TEST(CommandLineTest, MeasurementProbeAndDurationLists) {
   using List = std::vector<std::string>;
   const std::string formats =
-      "mov,avi,mpeg,mpegvideo,mpegts,matroska,jpeg_pipe,png_pipe,apng,webp_pipe";
+      "mov,avi,mpeg,mpegvideo,mpegts,matroska,dv,jpeg_pipe,png_pipe,apng,webp_pipe,gif,bmp_pipe";
   EXPECT_EQ(commands::INPUT_FORMATS, formats);
   EXPECT_EQ(commands::volume_measurement_arguments("/m.mp4"),
             (List{"-hide_banner", "-nostats", "-t", "60", "-protocol_whitelist", "file",

@@ -1,5 +1,6 @@
 #include "commands/compression_steps.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,24 @@ constexpr std::string_view EVEN_CROP_FILTER = "crop=trunc(iw/2)*2:trunc(ih/2)*2:
 constexpr std::string_view WHITE_BACKGROUND_FILTER =
     "split[bg][fg];[bg]format=yuva444p,drawbox=c=white:replace=1:t=fill[bg];"
     "[bg][fg]overlay=format=yuv444";
+
+// The filters that turn a picture stored with each EXIF orientation (1 to 8) upright, as the
+// decoder turns a JPEG's: mirrored, turned half round, or turned a quarter with or without a
+// mirror.
+constexpr int UPRIGHT = 1;
+constexpr std::array<std::string_view, 9> ORIENTATION_FILTERS = {"",
+                                                                 "",
+                                                                 "hflip",
+                                                                 "hflip,vflip",
+                                                                 "vflip",
+                                                                 "transpose=cclock_flip",
+                                                                 "transpose=clock",
+                                                                 "transpose=clock_flip",
+                                                                 "transpose=cclock"};
+
+// Halves the resolution of the colour (4:2:0), which the encoder takes for pictures too large
+// for it at full colour resolution.
+constexpr std::string_view HALF_CHROMA_FILTER = "format=yuvj420p";
 
 // Copies a one-channel soundtrack into both output channels at its own level: left to "-ac" "2",
 // each channel would carry it at 1/sqrt(2), 3 dB quieter.
@@ -80,9 +99,14 @@ struct Source {
   bool has_alpha = false;      // images only
   bool is_animated = false;    // images only
   bool drops_profile = false;  // images only
+  int orientation = UPRIGHT;   // images only: one the decoder does not apply
   // Videos only: the channels of the first audio stream, when known.
   std::optional<std::uint64_t> audio_channels;
 };
+
+// At which resolution an image's colour is encoded: the one the encoder picks for its source, or
+// half of it.
+enum class Chroma { chosen, halved };
 
 // The reduced filter always gives even dimensions; the original size needs them checked.
 std::string video_filter(const shell::WindowHandle& window, const CompressionSettings& settings,
@@ -100,23 +124,41 @@ std::optional<std::string> audio_filter(const Source& source) {
   return std::string(MONO_TO_STEREO_FILTER);
 }
 
+// The orientation is turned ahead of the scale, so that the size rules apply to the turned
+// picture.
+std::vector<std::string> image_arguments(const CompressionSettings& settings, const Source& source,
+                                         Chroma chroma, std::string output) {
+  std::string filter = scale_filter(settings);
+  const bool turned = source.orientation != UPRIGHT;
+  if (turned) filter = std::string(ORIENTATION_FILTERS.at(source.orientation)) + "," + filter;
+  if (source.has_alpha) filter = then(std::move(filter), WHITE_BACKGROUND_FILTER);
+  if (source.drops_profile) filter = then(std::move(filter), PROFILE_DROP_FILTER);
+  if (chroma == Chroma::halved) filter = then(std::move(filter), HALF_CHROMA_FILTER);
+  return image_encoding_arguments(source.file.child_path(), image_quality(settings.quality),
+                                  std::move(filter),
+                                  source.is_animated ? ImageFrames::all : ImageFrames::first,
+                                  turned ? Autorotate::off : Autorotate::on, std::move(output));
+}
+
 // A stop during the dimension probe leaves the crop in: the encoder then sees the stop at once.
 std::vector<std::string> encoding_arguments(Media media, const shell::WindowHandle& window,
                                             const CompressionSettings& settings,
-                                            const Source& source, std::string output,
+                                            const Source& source, Chroma chroma, std::string output,
                                             const platform::StopCondition& stop) {
-  if (media == Media::image) {
-    std::string filter = scale_filter(settings);
-    if (source.has_alpha) filter = then(std::move(filter), WHITE_BACKGROUND_FILTER);
-    if (source.drops_profile) filter = then(std::move(filter), PROFILE_DROP_FILTER);
-    return image_encoding_arguments(
-        source.file.child_path(), image_quality(settings.quality), std::move(filter),
-        source.is_animated ? ImageFrames::all : ImageFrames::first, std::move(output));
-  }
+  if (media == Media::image) return image_arguments(settings, source, chroma, std::move(output));
   std::string filter = video_filter(window, settings, source, stop);
   return video_encoding_arguments(source.file.child_path(), video_crf(settings.quality),
                                   std::move(filter), audio_filter(source),
                                   video_preset(settings.speed), std::move(output));
+}
+
+// The encoder refuses full colour resolution for the largest pictures (some 180 million pixels
+// and more) and takes them at half: a still that it refused is encoded once more so.
+bool worth_half_chroma(Media media, const Source& source,
+                       const base::Result<void, CompressionError>& encoded,
+                       const platform::StopCondition& stop) {
+  return media == Media::image && !source.is_animated && !encoded &&
+         is_encoder_failure(encoded.error()) && !stop();
 }
 
 // An encoding no smaller than its source gives way to the source's own bytes; answers how many
@@ -146,15 +188,22 @@ base::Result<StepOutput, CompressionError> compress(Media media, const shell::Wi
   auto written = write_output(
       target, source, [&](const OutputDraft& draft) -> base::Result<void, CompressionError> {
         const bool image = media == Media::image;
-        const Source facts{source, image && has_alpha_channel(source.fd()),
+        const Source facts{source,
+                           image && has_alpha_channel(source.fd()),
                            image && is_animated_image(source.fd()),
                            image && !profile_fits_output(colour_profile_space(source.fd())),
+                           image ? exif_orientation(source.fd()) : UPRIGHT,
                            audio_channels};
         auto encoded = current_settings().with_lock([&](CompressionSettings& settings) {
-          return run_ffmpeg(
-              window,
-              encoding_arguments(media, window, settings, facts, draft.file().child_path(), stop),
-              {source.fd(), draft.file().fd()}, stop_requested);
+          const auto encode = [&](Chroma chroma) {
+            return run_ffmpeg(window,
+                              encoding_arguments(media, window, settings, facts, chroma,
+                                                 draft.file().child_path(), stop),
+                              {source.fd(), draft.file().fd()}, stop_requested);
+          };
+          auto chosen = encode(Chroma::chosen);
+          if (worth_half_chroma(media, facts, chosen, stop)) return encode(Chroma::halved);
+          return chosen;
         });
         if (!encoded) return encoded;
         auto kept = keep_the_smaller(source, draft);

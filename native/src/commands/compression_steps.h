@@ -28,7 +28,10 @@ struct StepOutput {
 // ever left partial. The settings stay locked for the whole encoder run. The stop flag is only
 // handed on to the tools.
 //
-// An image with an alpha channel is laid over white. A video kept at its original size whose
+// An image with an alpha channel is laid over white. A PNG or WebP is turned upright by its EXIF
+// orientation, as the decoder turns a JPEG. A still that the encoder refuses is encoded once more
+// with its colour at half resolution (4:2:0), which the encoder takes for pictures too large for
+// it at full resolution. A video kept at its original size whose
 // width or height is odd (or cannot be learned) loses its last column or row, as the encoder
 // takes even dimensions only. A video's soundtrack comes out stereo; `audio_channels`, the
 // channels of the source's first audio stream as probed before the step, when known, lets a mono

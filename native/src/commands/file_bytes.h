@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace commands {
 
@@ -25,6 +26,36 @@ bool read_at(int descriptor, std::uint64_t offset, Bytes<N>& bytes) {
 
 // `size` bytes at the offset, or nothing when the file ends first or cannot be read.
 std::optional<std::string> read_text_at(int descriptor, std::uint64_t offset, std::size_t size);
+
+// Reads a file forward from an offset through a buffer.
+class ForwardReader {
+ public:
+  ForwardReader(int descriptor, std::uint64_t offset);
+
+  // Where the next byte is.
+  std::uint64_t offset() const { return offset_ + at_; }
+
+  // The next byte; nothing at the end of the file or when it cannot be read.
+  std::optional<unsigned char> byte() {
+    if (at_ == size_ && !fill()) return std::nullopt;
+    return block_[at_++];
+  }
+
+  void skip(std::uint64_t count);
+
+  // Moves to the next byte of this value, which byte() then answers; false when the file ends
+  // first.
+  bool skip_to(unsigned char value);
+
+ private:
+  // Reads the block after the buffered one; false at the end of the file.
+  bool fill();
+
+  int descriptor_;
+  std::uint64_t offset_;  // of the buffer's first byte
+  std::vector<unsigned char> block_;
+  std::size_t at_ = 0, size_ = 0;
+};
 
 inline bool holds(const unsigned char* bytes, std::string_view text) {
   return std::string_view(reinterpret_cast<const char*>(bytes), text.size()) == text;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/file_bytes.h"
 
@@ -39,10 +40,38 @@ constexpr unsigned JPEG_APP2 = 0xe2;
 constexpr unsigned JPEG_SOS = 0xda;
 constexpr unsigned JPEG_EOI = 0xd9;
 constexpr int JPEG_SEGMENT_LIMIT = 4096;
+// The restart markers, which may stand inside a scan's coded data.
+constexpr unsigned JPEG_RST0 = 0xd0;
+constexpr unsigned JPEG_RST7 = 0xd7;
 // A PNG's iCCP chunk: a name of at most 79 bytes, its terminator, a compression method byte, then
 // the profile as a zlib stream, whose first bytes come out of its first few hundred.
 constexpr std::size_t PNG_ICCP_NAME_LIMIT = 79 + 1;
 constexpr std::uint64_t PNG_ICCP_READ_LIMIT = 4096;
+
+// A GIF: its signature, the logical screen (its size, then flags: bit 7 a global colour table of
+// 3 << (1 + bits 0 to 2) bytes follows), then blocks: extensions (0x21, a label and data
+// sub-blocks), pictures (0x2c, a 9-byte descriptor whose last byte has the same colour table
+// flags, a code size, then data sub-blocks) and the trailer (0x3b).
+constexpr std::size_t GIF_SCREEN_END = 13;
+constexpr unsigned char GIF_EXTENSION = 0x21;
+constexpr unsigned char GIF_PICTURE = 0x2c;
+constexpr unsigned GIF_COLOUR_TABLE_FLAG = 0x80;
+constexpr std::uint64_t GIF_PICTURE_DESCRIPTOR = 9;
+
+// EXIF data is a TIFF structure: a byte order mark ("II" or "MM"), 42, the offset of the first
+// directory, whose 12-byte entries hold a tag, a type, a count and a value that fits in 4 bytes.
+constexpr unsigned EXIF_ORIENTATION_TAG = 0x0112;
+constexpr unsigned TIFF_SHORT = 3;
+constexpr unsigned TIFF_LONG = 4;
+constexpr std::size_t TIFF_ENTRY = 12;
+// Some writers keep the "Exif\0\0" that precedes the structure in a JPEG's APP1.
+constexpr std::string_view EXIF_PREFIX{"Exif\0\0", 6};
+// The first directory lies in the first bytes of the data; entries further on are not looked at.
+constexpr std::size_t EXIF_READ_LIMIT = 64 * 1024;
+constexpr std::string_view TIFF_LITTLE_ENDIAN{"II*\0", 4};
+constexpr std::string_view TIFF_BIG_ENDIAN{"MM\0*", 4};
+constexpr int UPRIGHT = 1;
+constexpr int HIGHEST_ORIENTATION = 8;
 
 std::string space_text(const unsigned char* profile_header) {
   return {reinterpret_cast<const char*>(profile_header) + ICC_SPACE_OFFSET, 4};
@@ -70,10 +99,63 @@ std::optional<Span> png_chunk_before_data(int descriptor, std::string_view type)
   return std::nullopt;
 }
 
+// The data of every chunk of this type up to IEND, after the image data too: the decoder reads
+// the chunks that follow it as well.
+std::vector<Span> png_chunks(int descriptor, std::string_view type) {
+  std::vector<Span> found;
+  std::uint64_t offset = PNG_SIGNATURE.size() + PNG_CHUNK_FRAME + 13;
+  for (Bytes<8> frame; read_at(descriptor, offset, frame) && !holds(&frame[4], "IEND");) {
+    const std::uint64_t length = big_endian(frame.data());
+    if (length > PNG_MAX_CHUNK_LENGTH) break;
+    if (holds(&frame[4], type)) found.push_back({offset + 8, length});
+    offset += PNG_CHUNK_FRAME + length;
+  }
+  return found;
+}
+
 // The signature and the IHDR chunk; false when the file is no PNG.
 bool read_png_header(int descriptor, Bytes<26>& header) {
   return read_at(descriptor, 0, header) && holds(header.data(), PNG_SIGNATURE) &&
          big_endian(&header[8]) == 13 && holds(&header[12], "IHDR");
+}
+
+std::uint64_t gif_colour_table_size(unsigned flags) {
+  return (flags & GIF_COLOUR_TABLE_FLAG) != 0 ? 3u << ((flags & 7) + 1) : 0;
+}
+
+// Skips data sub-blocks up to the empty one that ends them; false when the file ends first.
+bool skip_sub_blocks(ForwardReader& reader) {
+  for (auto size = reader.byte(); size; size = reader.byte()) {
+    if (*size == 0) return true;
+    reader.skip(*size);
+  }
+  return false;
+}
+
+// A GIF holding more than one picture: walks its blocks until the second picture, the trailer,
+// the end of the file or a block that is none of a GIF's.
+bool gif_is_animated(int descriptor) {
+  Bytes<GIF_SCREEN_END> screen;
+  if (!read_at(descriptor, 0, screen) ||
+      !(holds(screen.data(), "GIF87a") || holds(screen.data(), "GIF89a"))) {
+    return false;
+  }
+  ForwardReader reader(descriptor, GIF_SCREEN_END + gif_colour_table_size(screen[10]));
+  for (int pictures = 0;;) {
+    const auto block = reader.byte();
+    if (block == GIF_EXTENSION) {
+      if (!reader.byte() || !skip_sub_blocks(reader)) return false;  // its label, its data
+    } else if (block == GIF_PICTURE) {
+      if (++pictures > 1) return true;
+      reader.skip(GIF_PICTURE_DESCRIPTOR - 1);
+      const auto flags = reader.byte();
+      if (!flags) return false;
+      reader.skip(gif_colour_table_size(*flags) + 1);  // and the code size
+      if (!skip_sub_blocks(reader)) return false;
+    } else {
+      return false;  // the trailer, the end of the file or no GIF's block
+    }
+  }
 }
 
 // The colour type after the IHDR, then a tRNS chunk.
@@ -91,11 +173,38 @@ bool png_is_animated(int descriptor) {
   return read_png_header(descriptor, header) && png_chunk_before_data(descriptor, "acTL");
 }
 
-// The colour space of the first profile chunk that the segments ahead of the picture data hold;
-// an empty text when they hold profile chunks but not the first one.
+// Adds one profile's colour space to those of the profiles met before: an empty text once two
+// differ.
+void meet(std::optional<std::string>& common, const std::string& space) {
+  if (!common) {
+    common = space;
+  } else if (*common != space) {
+    common = std::string();
+  }
+}
+
+// Where the marker that ends a scan's coded data starts: the first 0xff (after any fill bytes of
+// 0xff) followed by neither a stuffed zero nor a restart marker. Nothing when the file ends first.
+std::optional<std::uint64_t> marker_after_scan(int descriptor, std::uint64_t offset) {
+  ForwardReader reader(descriptor, offset);
+  while (reader.skip_to(0xff)) {
+    std::uint64_t marker = reader.offset();
+    reader.skip(1);
+    auto type = reader.byte();
+    for (; type == 0xff; type = reader.byte()) marker = reader.offset() - 1;
+    if (!type) break;
+    if (*type != 0 && (*type < JPEG_RST0 || *type > JPEG_RST7)) return marker;
+  }
+  return std::nullopt;
+}
+
+// The colour spaces of the profiles of the first picture: of every first "ICC_PROFILE" chunk in
+// its segments up to its end, those between and after its scans too, as the decoder takes them
+// there. An empty text when they hold profile chunks but no first one.
 std::optional<std::string> jpeg_profile_space(int descriptor) {
   Bytes<2> start;
   if (!read_at(descriptor, 0, start) || start[0] != 0xff || start[1] != 0xd8) return std::nullopt;
+  std::optional<std::string> common;
   bool chunks_met = false;
   std::uint64_t offset = start.size();
   for (int segment = 0; segment < JPEG_SEGMENT_LIMIT; ++segment) {
@@ -106,9 +215,9 @@ std::optional<std::string> jpeg_profile_space(int descriptor) {
       ++offset;
       continue;
     }
-    if (type == JPEG_SOS || type == JPEG_EOI) break;
+    if (type == JPEG_EOI) break;
     // Markers without a length: TEM and the restart markers.
-    if (type == 0x01 || (type >= 0xd0 && type <= 0xd7)) {
+    if (type == 0x01 || (type >= JPEG_RST0 && type <= JPEG_RST7)) {
       offset += 2;
       continue;
     }
@@ -117,13 +226,21 @@ std::optional<std::string> jpeg_profile_space(int descriptor) {
     Bytes<JPEG_ICC_HEADER + ICC_SPACE_END> chunk;
     if (type == JPEG_APP2 && length >= 2 + chunk.size() && read_at(descriptor, offset + 4, chunk) &&
         holds(chunk.data(), JPEG_ICC_NAME)) {
-      if (chunk[JPEG_ICC_NAME.size()] == 1) return space_text(&chunk[JPEG_ICC_HEADER]);
-      chunks_met = true;
+      if (chunk[JPEG_ICC_NAME.size()] == 1) {
+        meet(common, space_text(&chunk[JPEG_ICC_HEADER]));
+      } else {
+        chunks_met = true;
+      }
     }
     offset += 2 + length;
+    if (type == JPEG_SOS) {
+      const auto next = marker_after_scan(descriptor, offset);
+      if (!next) break;
+      offset = *next;
+    }
   }
-  if (chunks_met) return std::string();
-  return std::nullopt;
+  if (chunks_met && !common) return std::string();
+  return common;
 }
 
 // The colour space in the header of a zlib-compressed profile, inflating only that much of it.
@@ -150,20 +267,28 @@ std::optional<std::string> inflated_profile_space(int descriptor, Span stream) {
   return space_text(header.data());
 }
 
-std::optional<std::string> png_profile_space(int descriptor) {
-  Bytes<26> header;
-  if (!read_png_header(descriptor, header)) return std::nullopt;
-  const auto chunk = png_chunk_before_data(descriptor, "iCCP");
-  if (!chunk) return std::nullopt;
+// The colour space of the profile in an iCCP chunk; an empty text when it cannot be read.
+std::string iccp_space(int descriptor, Span chunk) {
   Bytes<PNG_ICCP_NAME_LIMIT + 1> start{};
-  const std::size_t known = std::min<std::uint64_t>(chunk->length, start.size());
-  if (!read_exactly_at(descriptor, chunk->offset, start.data(), known)) return std::string();
+  const std::size_t known = std::min<std::uint64_t>(chunk.length, start.size());
+  if (!read_exactly_at(descriptor, chunk.offset, start.data(), known)) return std::string();
   const auto name_end = std::find(start.begin(), start.begin() + known, 0);
   // After the name's terminator, the compression method.
   const std::uint64_t skipped = static_cast<std::uint64_t>(name_end - start.begin()) + 2;
-  if (name_end == start.begin() + known || skipped > chunk->length) return std::string();
-  return inflated_profile_space(descriptor, {chunk->offset + skipped, chunk->length - skipped})
+  if (name_end == start.begin() + known || skipped > chunk.length) return std::string();
+  return inflated_profile_space(descriptor, {chunk.offset + skipped, chunk.length - skipped})
       .value_or(std::string());
+}
+
+// Of every iCCP chunk: the decoder keeps the last one, before or after the image data.
+std::optional<std::string> png_profile_space(int descriptor) {
+  Bytes<26> header;
+  if (!read_png_header(descriptor, header)) return std::nullopt;
+  std::optional<std::string> common;
+  for (const Span& chunk : png_chunks(descriptor, "iCCP")) {
+    meet(common, iccp_space(descriptor, chunk));
+  }
+  return common;
 }
 
 // The first chunk after "RIFF", the size and "WEBP"; false when the file is no WebP.
@@ -191,23 +316,80 @@ bool webp_is_animated(int descriptor) {
          (header[20] & WEBP_VP8X_ANIMATION_FLAG) != 0;
 }
 
-// The first ICCP chunk, wherever it is: the decoder takes it there.
+// Every chunk of this type after the header, wherever it is: the decoder reads them all.
+std::vector<Span> webp_chunks(int descriptor, std::string_view type) {
+  std::vector<Span> found;
+  std::uint64_t offset = WEBP_FIRST_CHUNK;
+  Bytes<WEBP_CHUNK_HEADER> frame;
+  for (int chunk = 0; chunk < WEBP_CHUNK_LIMIT && read_at(descriptor, offset, frame); ++chunk) {
+    const std::uint64_t length = little_endian(&frame[4]);
+    if (holds(frame.data(), type)) found.push_back({offset + WEBP_CHUNK_HEADER, length});
+    offset += WEBP_CHUNK_HEADER + length + (length & 1);
+  }
+  return found;
+}
+
+// Of every ICCP chunk: the decoder takes the first one, wherever it is.
 std::optional<std::string> webp_profile_space(int descriptor) {
   Bytes<25> header;
   if (!read_webp_header(descriptor, header)) return std::nullopt;
-  std::uint64_t offset = WEBP_FIRST_CHUNK;
-  for (int chunk = 0; chunk < WEBP_CHUNK_LIMIT; ++chunk) {
-    Bytes<WEBP_CHUNK_HEADER> frame;
-    if (!read_at(descriptor, offset, frame)) return std::nullopt;
-    if (holds(frame.data(), "ICCP")) {
-      Bytes<ICC_SPACE_END> profile;
-      if (!read_at(descriptor, offset + WEBP_CHUNK_HEADER, profile)) return std::string();
-      return space_text(profile.data());
-    }
-    const std::uint64_t length = little_endian(&frame[4]);
-    offset += WEBP_CHUNK_HEADER + length + (length & 1);
+  std::optional<std::string> common;
+  for (const Span& chunk : webp_chunks(descriptor, "ICCP")) {
+    Bytes<ICC_SPACE_END> profile;
+    meet(common, read_at(descriptor, chunk.offset, profile) ? space_text(profile.data()) : "");
   }
-  return std::nullopt;
+  return common;
+}
+
+// The value of the orientation entry in the first directory of EXIF data.
+int orientation_in(std::string_view exif) {
+  if (exif.starts_with(EXIF_PREFIX)) exif.remove_prefix(EXIF_PREFIX.size());
+  if (exif.size() < 8) return UPRIGHT;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(exif.data());
+  const bool little = holds(bytes, TIFF_LITTLE_ENDIAN);
+  if (!little && !holds(bytes, TIFF_BIG_ENDIAN)) return UPRIGHT;
+  const auto u16 = [&](std::uint64_t at) -> std::uint32_t {
+    return little ? bytes[at] | bytes[at + 1] << 8 : bytes[at] << 8 | bytes[at + 1];
+  };
+  const auto u32 = [&](std::uint64_t at) {
+    return little ? little_endian(bytes + at) : big_endian(bytes + at);
+  };
+  const std::uint64_t directory = u32(4);
+  if (directory + 2 > exif.size()) return UPRIGHT;
+  const std::uint32_t entries = u16(directory);
+  for (std::uint64_t entry = directory + 2;
+       entry < directory + 2 + entries * TIFF_ENTRY && entry + TIFF_ENTRY <= exif.size();
+       entry += TIFF_ENTRY) {
+    if (u16(entry) != EXIF_ORIENTATION_TAG) continue;
+    const std::uint32_t type = u16(entry + 2);
+    const std::uint32_t value = type == TIFF_SHORT  ? u16(entry + 8)
+                                : type == TIFF_LONG ? u32(entry + 8)
+                                                    : 0;
+    return value >= UPRIGHT && value <= HIGHEST_ORIENTATION ? static_cast<int>(value) : UPRIGHT;
+  }
+  return UPRIGHT;
+}
+
+// The orientation in the first of these EXIF chunks.
+int orientation_of(int descriptor, const std::vector<Span>& chunks) {
+  if (chunks.empty()) return UPRIGHT;
+  const auto size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(chunks[0].length, EXIF_READ_LIMIT));
+  const auto exif = read_text_at(descriptor, chunks[0].offset, size);
+  return exif ? orientation_in(*exif) : UPRIGHT;
+}
+
+int png_orientation(int descriptor) {
+  Bytes<26> header;
+  if (!read_png_header(descriptor, header)) return UPRIGHT;
+  return orientation_of(descriptor, png_chunks(descriptor, "eXIf"));
+}
+
+// EXIF belongs to the extended format, which starts with its VP8X header.
+int webp_orientation(int descriptor) {
+  Bytes<25> header;
+  if (!read_webp_header(descriptor, header) || !holds(&header[12], "VP8X")) return UPRIGHT;
+  return orientation_of(descriptor, webp_chunks(descriptor, "EXIF"));
 }
 
 }  // namespace
@@ -217,13 +399,20 @@ bool has_alpha_channel(int descriptor) {
 }
 
 bool is_animated_image(int descriptor) {
-  return png_is_animated(descriptor) || webp_is_animated(descriptor);
+  return png_is_animated(descriptor) || webp_is_animated(descriptor) || gif_is_animated(descriptor);
 }
 
 std::optional<std::string> colour_profile_space(int descriptor) {
   if (auto space = jpeg_profile_space(descriptor)) return space;
   if (auto space = png_profile_space(descriptor)) return space;
   return webp_profile_space(descriptor);
+}
+
+int exif_orientation(int descriptor) {
+  if (const int orientation = png_orientation(descriptor); orientation != UPRIGHT) {
+    return orientation;
+  }
+  return webp_orientation(descriptor);
 }
 
 }  // namespace commands

@@ -31,10 +31,12 @@ std::vector<std::string> stream_probe_arguments(std::string stream, std::string 
 
 std::vector<std::string> image_encoding_arguments(std::string input, std::string quality,
                                                   std::string filter, ImageFrames frames,
-                                                  std::string output) {
-  std::vector<std::string> first_only;
+                                                  Autorotate autorotate, std::string output) {
+  std::vector<std::string> first_only, as_stored;
   if (frames == ImageFrames::first) first_only = {"-frames:v", "1"};
+  if (autorotate == Autorotate::off) as_stored = {"-autorotate", "0"};
   return joined({input_whitelists(),
+                 as_stored,
                  {"-i", std::move(input), "-q:v", std::move(quality), "-vf", std::move(filter)},
                  first_only,
                  {"-f", "image2", "-y", std::move(output)}});

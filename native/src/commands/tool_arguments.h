@@ -17,12 +17,14 @@ static_assert(REDUCED_SCALE_FILTER.size() == 219);
 inline constexpr std::string_view ORIGINAL_SCALE_FILTER = "scale=-1:-1";
 
 // What ffmpeg and ffprobe may read of an input: the file protocol only, and only the demuxers of
-// the supported containers (mp4 and mov, avi, mpg and mpeg, mkv and webm) and images (jpg, png
-// and animated png, webp), so that no playlist, list or other reference is followed. Inputs are
-// named /proc/self/fd/N, without an extension, so images are recognised by their contents.
+// the supported containers (mp4 and mov, avi, mpg and mpeg, mkv and webm, and the raw DV that
+// camcorders write) and images (jpg, png and animated png, webp, and the gif and bmp that photos
+// are saved as under those names), each of which reads the one file it is given, so that no
+// playlist, list, image sequence or other reference is followed. Inputs are named
+// /proc/self/fd/N, without an extension, so images are recognised by their contents.
 inline constexpr std::string_view INPUT_PROTOCOLS = "file";
 inline constexpr std::string_view INPUT_FORMATS =
-    "mov,avi,mpeg,mpegvideo,mpegts,matroska,jpeg_pipe,png_pipe,apng,webp_pipe";
+    "mov,avi,mpeg,mpegvideo,mpegts,matroska,dv,jpeg_pipe,png_pipe,apng,webp_pipe,gif,bmp_pipe";
 
 // Which pictures of an image file are encoded. A file may hold more than one (a JPEG with a
 // preview or a second frame appended, a depth or gain map, a motion photo's video), which the
@@ -30,12 +32,16 @@ inline constexpr std::string_view INPUT_FORMATS =
 // whole, so that it fails as a single JPEG cannot hold it.
 enum class ImageFrames { first, all };
 
+// Whether the decoder turns the picture by the orientation it reads (a JPEG's EXIF), or leaves
+// it as stored, for the filter to turn.
+enum class Autorotate { on, off };
+
 // The argument lists of the tools, without the program. run_ffmpeg appends "-loglevel" "error"
 // to the two encodings itself. The encodings name their output's format, as they write to a
 // /proc/self/fd/N name without an extension.
 std::vector<std::string> image_encoding_arguments(std::string input, std::string quality,
                                                   std::string filter, ImageFrames frames,
-                                                  std::string output);
+                                                  Autorotate autorotate, std::string output);
 // The audio filter, when there is one, comes before the encoder's "-ac" "2".
 std::vector<std::string> video_encoding_arguments(std::string input, std::string crf,
                                                   std::string filter,

@@ -1,7 +1,9 @@
 #include "commands/tool_runner.h"
 
 #include <iostream>
+#include <string_view>
 #include <utility>
+#include <variant>
 
 #include "commands/job_state.h"
 #include "platform/process.h"
@@ -9,10 +11,12 @@
 namespace commands {
 namespace {
 
+constexpr std::string_view ENCODER_FAILURE = "FFmpeg process failed";
+
 base::Result<void, CompressionError> judge(const platform::ExitStatus& status) {
   if (status.success()) return {};
   std::cout << "----------------- TRIGGERED ERROR --------------" << std::endl;
-  return command_failure("FFmpeg process failed");
+  return command_failure(std::string(ENCODER_FAILURE));
 }
 
 base::Result<void, CompressionError> stop(platform::Child& encoder) {
@@ -22,6 +26,11 @@ base::Result<void, CompressionError> stop(platform::Child& encoder) {
 }
 
 }  // namespace
+
+bool is_encoder_failure(const CompressionError& error) {
+  const auto* failed = std::get_if<CommandFailed>(&error);
+  return failed != nullptr && failed->message == ENCODER_FAILURE;
+}
 
 CompressionError stopped_by_user() { return CommandFailed{"Compression stopped by user"}; }
 

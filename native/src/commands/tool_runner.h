@@ -22,6 +22,10 @@ base::Result<std::filesystem::path> resolve_ffmpeg_path(const shell::WindowHandl
 // The failure of a step whose tool was killed by a stop request: "Compression stopped by user".
 CompressionError stopped_by_user();
 
+// Whether the failure is that of an encoder that ended with an error ("FFmpeg process failed"),
+// rather than of a stop or of the encoder's start.
+bool is_encoder_failure(const CompressionError& error);
+
 // Runs ffmpeg for one encoding with the arguments and "-loglevel" "error", its output and error
 // streams the app's own, keeping the app's descriptors that the arguments name. Reads the stop flag
 // right after the start and then at least once per POLL_INTERVAL; when it is set the encoder is
