@@ -48,6 +48,31 @@ bool cannot_store_modes(const platform::OsError& error) {
   return error.code == ENOSYS || error.code == EPERM || error.code == EOPNOTSUPP;
 }
 
+// Gives the file the permission bits, where there are any and the file system stores them.
+base::Result<void, platform::OsError> give_permissions(const platform::OpenFile& file,
+                                                       std::optional<unsigned> permissions) {
+  if (!permissions) return {};
+  auto given = platform::set_permissions(file, *permissions);
+  if (!given && !cannot_store_modes(given.error())) return base::fail(given.error());
+  return {};
+}
+
+// Gives the new file `into` the permission bits and the bytes of `from`.
+base::Result<void, platform::OsError> fill_file(const platform::OpenFile& into,
+                                                const platform::OpenFile& from,
+                                                std::optional<unsigned> permissions) {
+  if (auto given = give_permissions(into, permissions); !given) return given;
+  auto copied = platform::copy_open_file(from, into);
+  if (!copied) return base::fail(copied.error());
+  return {};
+}
+
+// What a file just made at a name cannot tell of itself once another file has replaced it: the
+// name is taken.
+platform::OsError replaced_meanwhile(const platform::OsError& error) {
+  return error.code == ENOENT ? platform::OsError{EEXIST} : error;
+}
+
 // A link or a file where a folder should be.
 bool is_displaced(const platform::OsError& error) {
   return error.code == ELOOP || error.code == ENOTDIR;
@@ -133,7 +158,7 @@ OutputDraft::OutputDraft(OutputDraft&& other) noexcept
 
 // Removed inside the opened folder, wherever that folder is now.
 OutputDraft::~OutputDraft() {
-  if (pending_) (void)platform::remove_file_in(folder_, name_);
+  if (pending_) remove_draft_name();
   exit_removal_.keep();
 }
 
@@ -152,43 +177,71 @@ base::Result<OutputDraft, platform::OsError> OutputDraft::create(platform::OpenF
   return base::fail(platform::OsError{EEXIST});
 }
 
-// Opened afresh by its name, for reading: some file systems read back what was written through
-// the draft's own descriptor as zeros.
-base::Result<platform::OpenFile, platform::OsError> OutputDraft::open_own_draft() const {
-  auto named = platform::open_entry_in(folder_, name_);
-  if (!named) return base::fail(named.error());
-  auto named_facts = platform::facts_of(named.value());
-  if (!named_facts) return base::fail(named_facts.error());
-  auto own_facts = platform::facts_of(file_);
-  if (!own_facts) return base::fail(own_facts.error());
-  if (!platform::same_file(named_facts.value(), own_facts.value())) {
-    return base::fail(platform::OsError{ENOENT});
+// Not even the draft's own name is removed once another file has taken it.
+void OutputDraft::remove_draft_name() const {
+  if (auto own = platform::facts_of(file_)) {
+    (void)platform::remove_own_file_in(folder_, name_, own.value());
   }
-  return named;
 }
 
 base::Result<OutputDraft::Landed, platform::OsError> OutputDraft::land(
     std::optional<unsigned> source_permissions, const std::string& output_path) {
-  auto written = open_own_draft();
-  if (!written) return base::fail(written.error());
-  if (source_permissions) {
-    auto narrowed =
-        platform::set_permissions(written.value(), *source_permissions & READ_WRITE_BITS);
-    if (!narrowed && !cannot_store_modes(narrowed.error())) return base::fail(narrowed.error());
-  }
+  std::optional<unsigned> permissions;
+  if (source_permissions) permissions = *source_permissions & READ_WRITE_BITS;
+  if (auto given = give_permissions(file_, permissions); !given) return base::fail(given.error());
   const std::size_t limit = folder_name_limit(folder_);
+  bool links = true;
   for (unsigned n = 0; n < MAX_NAME_TRIES; ++n) {
     auto candidate = fitting_path(output_path, n, limit);
     if (!candidate) return base::fail(platform::OsError{ENAMETOOLONG});
-    auto moved =
-        platform::rename_in_without_replacing(folder_, name_, std::string(final_name(*candidate)));
-    if (moved) {
+    auto placed = place_at(std::string(final_name(*candidate)), permissions, links);
+    if (placed) {
+      remove_draft_name();
       pending_ = false;
-      return Landed{std::move(candidate).value(), std::move(written).value()};
+      return Landed{std::move(candidate).value(), std::move(placed).value()};
     }
-    if (moved.error().code != EEXIST) return base::fail(moved.error());
+    if (placed.error().code != EEXIST) return base::fail(placed.error());
   }
   return base::fail(platform::OsError{EEXIST});
+}
+
+// The landed file is the draft opened again through its descriptor, not through its name, which
+// another program may have swapped meanwhile.
+base::Result<platform::OpenFile, platform::OsError> OutputDraft::place_at(
+    const std::string& name, std::optional<unsigned> permissions, bool& links) const {
+  if (links) {
+    auto landed = platform::open_for_reading(file_.child_path());
+    if (!landed) return base::fail(landed.error());
+    auto linked = platform::link_open_file_in(file_, folder_, name);
+    if (linked) return landed;
+    if (!platform::links_unsupported(linked.error())) return base::fail(linked.error());
+    links = false;
+  }
+  return copy_to_new_file(name, permissions);
+}
+
+// The draft is read through a descriptor of its own: some file systems read what a child wrote
+// through another descriptor back short, or as zeros, through the draft's own.
+base::Result<platform::OpenFile, platform::OsError> OutputDraft::copy_to_new_file(
+    const std::string& name, std::optional<unsigned> permissions) const {
+  auto written = platform::open_for_reading(file_.child_path());
+  if (!written) return base::fail(written.error());
+  auto output = platform::create_file_in(folder_, name, OWNER_ONLY);
+  if (!output) return base::fail(output.error());
+  // Told by what it is at its creation: some file systems cannot tell what an open file is once
+  // another file has replaced it.
+  auto own = platform::facts_of(output.value());
+  if (!own) return base::fail(replaced_meanwhile(own.error()));
+  if (auto copied = fill_file(output.value(), written.value(), permissions); !copied) {
+    (void)platform::remove_own_file_in(folder_, name, own.value());
+    return base::fail(copied.error());
+  }
+  // Another program put its own file at the name meanwhile: the name is taken, and what was
+  // copied goes with the descriptor.
+  auto still_own = platform::is_named(folder_, name, own.value());
+  if (!still_own) return base::fail(still_own.error());
+  if (!still_own.value()) return base::fail(platform::OsError{EEXIST});
+  return output;
 }
 
 base::Result<LandedOutput, CompressionError> write_output(
