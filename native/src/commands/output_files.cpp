@@ -6,9 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/media_classification.h"
 #include "commands/output_names.h"
-#include "commands/plain_extension.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
