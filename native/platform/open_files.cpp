@@ -65,6 +65,11 @@ base::Result<std::uint64_t, OsError> copy_by_read_write(int from, int to, std::u
   }
 }
 
+// File systems that cannot rename without replacing say so with one of these.
+bool rename_flag_unsupported(int code) {
+  return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP;
+}
+
 // The answer of pathconf() for _PC_NAME_MAX, read with errno cleared before the call.
 base::Result<std::size_t, OsError> name_limit_from(long limit) {
   if (limit >= 0) return static_cast<std::size_t>(limit);
@@ -184,6 +189,19 @@ base::Result<void, OsError> link_open_file_in(const OpenFile& file, const OpenFi
 
 bool links_unsupported(const OsError& error) {
   return error.code == EPERM || error.code == EOPNOTSUPP || error.code == ENOSYS;
+}
+
+base::Result<void, OsError> rename_in_if_free(const OpenFile& folder, const std::string& from,
+                                              const std::string& to) {
+  const int fd = folder.fd();
+  if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const OsError error = last_os_error();
+  if (!rename_flag_unsupported(error.code)) return base::fail(error);
+  auto there = facts_in(folder, to);
+  if (there) return base::fail(OsError{EEXIST});
+  if (there.error().code != ENOENT) return base::fail(there.error());
+  if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0) return base::fail(last_os_error());
+  return {};
 }
 
 base::Result<void, OsError> remove_file_in(const OpenFile& folder, const std::string& name) {

@@ -104,6 +104,14 @@ base::Result<void, OsError> link_open_file_in(const OpenFile& file, const OpenFi
 // Whether the error is how a file system says it has no hard links.
 bool links_unsupported(const OsError& error);
 
+// Renames `from` to `to`, both inside `folder`, unless anything, a link too, is at `to`: then it
+// fails with EEXIST and nothing moves. Where the file system cannot rename without replacing (as
+// through FUSE), `to` is looked at first and renamed onto only when nothing was there; a file put
+// at `to` in the moment between that look and the rename would be replaced. No file made there
+// announces the rename beforehand.
+base::Result<void, OsError> rename_in_if_free(const OpenFile& folder, const std::string& from,
+                                              const std::string& to);
+
 // Removes the file `name` inside `folder`.
 base::Result<void, OsError> remove_file_in(const OpenFile& folder, const std::string& name);
 

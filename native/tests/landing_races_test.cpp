@@ -39,9 +39,10 @@ using testing_support::TemporaryFolder;
 
 // Enough rounds for each race to have been won many times by the other program before the
 // landing closed it.
-constexpr int ROUNDS = 200;
+constexpr int ROUNDS = 400;
 
-const std::string DRAFT_BYTES = "the encoded output";
+// Long enough to take a file system through FUSE several writes.
+const std::string DRAFT_BYTES(300000, 'D');
 const std::string SAVED_BYTES = "the saver's own file";
 const std::string OUTSIDE_BYTES = "a file outside the output folder";
 // The source's read and write bits, as the app gives them to an output.
@@ -213,32 +214,37 @@ class LandingRaces : public ::testing::TestWithParam<Place> {
   fs::path root() const { return mount_ ? mount_->root() : folder_.path() / "disk"; }
   fs::path outside() const { return folder_.path() / "outside.jpg"; }
 
-  // A fresh folder for one round, holding a draft of DRAFT_BYTES for "photo.jpg", written
-  // through the draft's own descriptor.
-  struct Round {
-    fs::path folder;
-    std::string output_path;
-    std::optional<commands::OutputDraft> draft;
-    std::string draft_name;
-  };
-  Round start_round(int round) const {
-    Round started;
-    started.folder = root() / ("round-" + std::to_string(round));
-    fs::create_directories(started.folder);
-    started.output_path = (started.folder / "photo.jpg").native();
-    auto opened = platform::open_folder(started.folder);
-    EXPECT_TRUE(opened);
-    auto draft = commands::OutputDraft::create(std::move(opened).value(), started.output_path);
-    EXPECT_TRUE(draft);
-    EXPECT_EQ(::write(draft.value().file().fd(), DRAFT_BYTES.data(), DRAFT_BYTES.size()),
-              static_cast<ssize_t>(DRAFT_BYTES.size()));
-    started.draft.emplace(std::move(draft).value());
-    for (const auto& name : names_in(started.folder)) started.draft_name = name;
-    return started;
-  }
-
   TemporaryFolder folder_;
   std::optional<FuseMount> mount_;
+};
+
+// A fresh folder for one round, holding a draft of DRAFT_BYTES for "photo.jpg", written through
+// the draft's own descriptor; removed with the round, so that the file system never fills.
+struct Round {
+  Round(const fs::path& root, int round)
+      : folder(root / ("round-" + std::to_string(round))),
+        output_path((folder / "photo.jpg").native()) {
+    fs::create_directories(folder);
+    auto created =
+        commands::OutputDraft::create(platform::open_folder(folder).value(), output_path);
+    EXPECT_TRUE(created);
+    draft.emplace(std::move(created).value());
+    EXPECT_EQ(::write(draft->file().fd(), DRAFT_BYTES.data(), DRAFT_BYTES.size()),
+              static_cast<ssize_t>(DRAFT_BYTES.size()));
+    for (const auto& name : names_in(folder)) draft_name = name;
+  }
+  Round(const Round&) = delete;
+  Round& operator=(const Round&) = delete;
+  ~Round() {
+    draft.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  fs::path folder;
+  std::string output_path;
+  std::optional<commands::OutputDraft> draft;
+  std::string draft_name;
 };
 
 bool takes_symbolic_links(const fs::path& folder) {
@@ -252,7 +258,7 @@ bool takes_symbolic_links(const fs::path& folder) {
 TEST_P(LandingRaces, AFileSavedAtTheOutputsNameTheMomentItAppearsIsNeverReplaced) {
   int replaced = 0, failed = 0, lost = 0;
   for (int round = 0; round < ROUNDS; ++round) {
-    Round current = start_round(round);
+    Round current(root(), round);
     std::ofstream(current.folder / ".saver-temporary") << SAVED_BYTES;
     const platform::OpenFile folder = std::move(platform::open_folder(current.folder)).value();
     ActOnName saver(current.folder, IN_CREATE | IN_MOVED_TO, "photo.jpg", [&folder] {
@@ -282,7 +288,7 @@ TEST_P(LandingRaces, AnEntrySwappedInAtTheDraftsNameWhileTheDraftIsOpenedNeverLa
   const bool links = takes_symbolic_links(root());
   int landed_over = 0;
   for (int round = 0; round < ROUNDS; ++round) {
-    Round current = start_round(round);
+    Round current(root(), round);
     // A link to a file outside the folder where the file system takes one, else a file.
     const fs::path intruder = current.folder / ".swapper";
     if (links) {

@@ -46,31 +46,6 @@ bool cannot_store_modes(const platform::OsError& error) {
   return error.code == ENOSYS || error.code == EPERM || error.code == EOPNOTSUPP;
 }
 
-// Gives the file the permission bits, where there are any and the file system stores them.
-base::Result<void, platform::OsError> give_permissions(const platform::OpenFile& file,
-                                                       std::optional<unsigned> permissions) {
-  if (!permissions) return {};
-  auto given = platform::set_permissions(file, *permissions);
-  if (!given && !cannot_store_modes(given.error())) return base::fail(given.error());
-  return {};
-}
-
-// Gives the new file `into` the permission bits and the bytes of `from`.
-base::Result<void, platform::OsError> fill_file(const platform::OpenFile& into,
-                                                const platform::OpenFile& from,
-                                                std::optional<unsigned> permissions) {
-  if (auto given = give_permissions(into, permissions); !given) return given;
-  auto copied = platform::copy_open_file(from, into);
-  if (!copied) return base::fail(copied.error());
-  return {};
-}
-
-// What a file just made at a name cannot tell of itself once another file has replaced it: the
-// name is taken.
-platform::OsError replaced_meanwhile(const platform::OsError& error) {
-  return error.code == ENOENT ? platform::OsError{EEXIST} : error;
-}
-
 // A link or a file where a folder should be.
 bool is_displaced(const platform::OsError& error) {
   return error.code == ELOOP || error.code == ENOTDIR;
@@ -184,15 +159,16 @@ void OutputDraft::remove_draft_name() const {
 
 base::Result<OutputDraft::Landed, platform::OsError> OutputDraft::land(
     std::optional<unsigned> source_permissions, const std::string& output_path) {
-  std::optional<unsigned> permissions;
-  if (source_permissions) permissions = *source_permissions & READ_WRITE_BITS;
-  if (auto given = give_permissions(file_, permissions); !given) return base::fail(given.error());
+  if (source_permissions) {
+    auto narrowed = platform::set_permissions(file_, *source_permissions & READ_WRITE_BITS);
+    if (!narrowed && !cannot_store_modes(narrowed.error())) return base::fail(narrowed.error());
+  }
   const std::size_t limit = folder_name_limit(folder_);
   bool links = true;
   for (unsigned n = 0; n < MAX_NAME_TRIES; ++n) {
     auto candidate = fitting_path(output_path, n, limit);
     if (!candidate) return base::fail(platform::OsError{ENAMETOOLONG});
-    auto placed = place_at(std::string(final_name(*candidate)), permissions, links);
+    auto placed = place_at(std::string(final_name(*candidate)), links);
     if (placed) {
       remove_draft_name();
       pending_ = false;
@@ -204,42 +180,34 @@ base::Result<OutputDraft::Landed, platform::OsError> OutputDraft::land(
 }
 
 // The landed file is the draft opened again through its descriptor, not through its name, which
-// another program may have swapped meanwhile.
-base::Result<platform::OpenFile, platform::OsError> OutputDraft::place_at(
-    const std::string& name, std::optional<unsigned> permissions, bool& links) const {
+// another program may have swapped meanwhile; a file system without links is not fooled either,
+// since the name moves only while it is still the draft, and what arrives is looked at after.
+base::Result<platform::OpenFile, platform::OsError> OutputDraft::place_at(const std::string& name,
+                                                                          bool& links) const {
+  auto landed = platform::open_for_reading(file_.child_path());
+  if (!landed) return base::fail(landed.error());
   if (links) {
-    auto landed = platform::open_for_reading(file_.child_path());
-    if (!landed) return base::fail(landed.error());
     auto linked = platform::link_open_file_in(file_, folder_, name);
     if (linked) return landed;
     if (!platform::links_unsupported(linked.error())) return base::fail(linked.error());
     links = false;
   }
-  return copy_to_new_file(name, permissions);
+  auto own = platform::facts_of(file_);
+  if (!own) return base::fail(own.error());
+  if (auto moved = move_own_name(name, own.value()); !moved) return base::fail(moved.error());
+  return landed;
 }
 
-// The draft is read through a descriptor of its own: some file systems read what a child wrote
-// through another descriptor back short, or as zeros, through the draft's own.
-base::Result<platform::OpenFile, platform::OsError> OutputDraft::copy_to_new_file(
-    const std::string& name, std::optional<unsigned> permissions) const {
-  auto written = platform::open_for_reading(file_.child_path());
-  if (!written) return base::fail(written.error());
-  auto output = platform::create_file_in(folder_, name, OWNER_ONLY);
-  if (!output) return base::fail(output.error());
-  // Told by what it is at its creation: some file systems cannot tell what an open file is once
-  // another file has replaced it.
-  auto own = platform::facts_of(output.value());
-  if (!own) return base::fail(replaced_meanwhile(own.error()));
-  if (auto copied = fill_file(output.value(), written.value(), permissions); !copied) {
-    (void)platform::remove_own_file_in(folder_, name, own.value());
-    return base::fail(copied.error());
-  }
-  // Another program put its own file at the name meanwhile: the name is taken, and what was
-  // copied goes with the descriptor.
-  auto still_own = platform::is_named(folder_, name, own.value());
-  if (!still_own) return base::fail(still_own.error());
-  if (!still_own.value()) return base::fail(platform::OsError{EEXIST});
-  return output;
+base::Result<void, platform::OsError> OutputDraft::move_own_name(
+    const std::string& name, const platform::OpenFileFacts& own) const {
+  auto draft_there = platform::is_named(folder_, name_, own);
+  if (!draft_there) return base::fail(draft_there.error());
+  if (!draft_there.value()) return base::fail(platform::OsError{ENOENT});
+  if (auto moved = platform::rename_in_if_free(folder_, name_, name); !moved) return moved;
+  auto arrived = platform::is_named(folder_, name, own);
+  if (!arrived) return base::fail(arrived.error());
+  if (!arrived.value()) return base::fail(platform::OsError{ENOENT});
+  return {};
 }
 
 base::Result<LandedOutput, CompressionError> write_output(

@@ -52,11 +52,11 @@ class OutputDraft {
   // unknown; a file system that cannot store them keeps its own) and lands it at the output's
   // name, or at the first free "stem(n).ext" beside it when that name is taken, each name cut to
   // the folder's name limit (see fitting_name). The open draft itself lands, whatever its name
-  // holds by then: it is linked to the name where the file system has links, else its bytes are
-  // copied into a new file made at the name. Nothing is ever replaced: a name that anything takes
-  // before the landing ends, even while the bytes are copied, counts as taken. The draft's own
-  // name is removed while it is still the draft. Answers the path it landed at and the landed
-  // file, opened for reading.
+  // holds by then: where the file system has links it is linked to the name, which fails on
+  // anything there, and its own name is then removed while it is still the draft. Without links
+  // the draft's name is renamed while it is still the draft, without replacing where the file
+  // system can refuse to (see rename_in_if_free), and anything but the draft arriving fails.
+  // Answers the path it landed at and the landed file, opened for reading.
   struct Landed {
     std::string path;
     platform::OpenFile file;
@@ -70,10 +70,10 @@ class OutputDraft {
   // Gives the draft the name in its folder; `links` is cleared once the file system has shown it
   // has none. EEXIST when the name is taken. Answers the landed file.
   base::Result<platform::OpenFile, platform::OsError> place_at(const std::string& name,
-                                                               std::optional<unsigned> permissions,
                                                                bool& links) const;
-  base::Result<platform::OpenFile, platform::OsError> copy_to_new_file(
-      const std::string& name, std::optional<unsigned> permissions) const;
+  // Without links: renames the draft's name to `name` while it is the draft (`own`).
+  base::Result<void, platform::OsError> move_own_name(const std::string& name,
+                                                      const platform::OpenFileFacts& own) const;
   void remove_draft_name() const;
 
   platform::OpenFile folder_;
