@@ -28,6 +28,39 @@ import { dragFiles, windowOfProcess } from "./support/x11";
 
 const SYSTEMS: FuseFileSystem[] = ["FAT32 through fusefat", "exFAT through exfat-fuse"];
 
+/**
+ * Starts the app with its default output folder mounted over by a fresh file system of the kind
+ * (its image among the sources), drops the files and starts the job. Each go (a failed one gets
+ * another) ends its own app and mount. `beside` runs once the folder is mounted; what it answers
+ * comes back.
+ */
+async function compressOnFuse<T>(
+  system: FuseFileSystem,
+  sources: string,
+  files: string[],
+  beside: (outputFolder: string) => Promise<T> | T,
+): Promise<{ session: RunningApp["session"]; outputFolder: string; besides: T }> {
+  const app: RunningApp = await startApp();
+  onTestFinished(() => app.close());
+  const { session } = app;
+  await waitForPage(session);
+  const window = await windowOfProcess(app.pid);
+  await waitForText(session, "Drop files here or click to browse");
+  // The default output folder, mounted over once the app has made it.
+  const outputFolder = join(app.downloads, "Pelquin");
+  await waitFor("the default output folder", async () => existsSync(outputFolder), 10_000);
+  onTestFinished(mountFuse(system, join(sources, "image"), outputFolder));
+  const besides = await beside(outputFolder);
+
+  const dropZone = await screenPointOf(session, window, "Drop files here or click to browse");
+  await dragFiles(files, dropZone);
+  const listed = async () => (await textsOf(session, "li")).length === files.length;
+  await waitFor("the dropped files in the list", listed, 15_000);
+  await clickText(session, window, "Compress All");
+  await waitForText(session, "Compression Complete!", { selector: "h1", timeoutMs: 120_000 });
+  return { session, outputFolder, besides };
+}
+
 describe.each(SYSTEMS)("an output folder on %s", (system) => {
   const why = fuseUnavailable(system);
   const media = mkdtempSync(join(tmpdir(), "pelquin-fuse-"));
@@ -42,26 +75,13 @@ describe.each(SYSTEMS)("an output folder on %s", (system) => {
     const refused = join(sources, "a:b.png");
     copyFileSync(small, refused);
 
-    // Each go (a failed one gets another) ends its own app and mount.
-    const app: RunningApp = await startApp();
-    onTestFinished(() => app.close());
-    const { session } = app;
-    await waitForPage(session);
-    const window = await windowOfProcess(app.pid);
-    await waitForText(session, "Drop files here or click to browse");
-    // The default output folder, mounted over once the app has made it.
-    const outputFolder = join(app.downloads, "Pelquin");
-    await waitFor("the default output folder", async () => existsSync(outputFolder), 10_000);
-    onTestFinished(mountFuse(system, join(sources, "image"), outputFolder));
-    writeFileSync(join(outputFolder, "photo.jpg"), "the user's photo");
+    const { session, outputFolder } = await compressOnFuse(
+      system,
+      sources,
+      [photo, small, clip, refused],
+      (folder) => writeFileSync(join(folder, "photo.jpg"), "the user's photo"),
+    );
 
-    const dropZone = await screenPointOf(session, window, "Drop files here or click to browse");
-    await dragFiles([photo, small, clip, refused], dropZone);
-    const listed = async () => (await textsOf(session, "li")).length === 4;
-    await waitFor("the dropped files in the list", listed, 15_000);
-    await clickText(session, window, "Compress All");
-
-    await waitForText(session, "Compression Complete!", { selector: "h1", timeoutMs: 120_000 });
     await waitForText(session, "1 file could not be compressed", { selector: "h2" });
     await saveStillScreenshot(session, `fuse-results-${system.split(" ")[0]}`);
     expect(await textsOf(session, "li")).toEqual([refused]);
@@ -94,28 +114,20 @@ describe("an output folder on FAT32 through fusefat, another program saving ther
     const small = tinyImage(join(sources, "s.png"));
     const clip = shortClip(join(sources, "v.mp4"));
 
-    const app: RunningApp = await startApp();
-    onTestFinished(() => app.close());
-    const { session } = app;
-    await waitForPage(session);
-    const window = await windowOfProcess(app.pid);
-    await waitForText(session, "Drop files here or click to browse");
-    const outputFolder = join(app.downloads, "Pelquin");
-    await waitFor("the default output folder", async () => existsSync(outputFolder), 10_000);
-    onTestFinished(mountFuse(system, join(sources, "image"), outputFolder));
     // Saves its own file at each output's first name the moment that name appears.
-    const saver = await startSaver(outputFolder);
-    onTestFinished(async () => {
-      await saver.stop();
-    });
-
-    const dropZone = await screenPointOf(session, window, "Drop files here or click to browse");
-    await dragFiles([...photos, small, clip], dropZone);
-    const listed = async () => (await textsOf(session, "li")).length === 5;
-    await waitFor("the dropped files in the list", listed, 15_000);
-    await clickText(session, window, "Compress All");
-    await waitForText(session, "Compression Complete!", { selector: "h1", timeoutMs: 120_000 });
-    const saved = await saver.stop();
+    const { session, outputFolder, besides } = await compressOnFuse(
+      system,
+      sources,
+      [...photos, small, clip],
+      async (folder) => {
+        const saver = await startSaver(folder);
+        onTestFinished(async () => {
+          await saver.stop();
+        });
+        return saver;
+      },
+    );
+    const saved = await besides.stop();
 
     expect(await valueUnder(session, "Images Compressed")).toBe("3");
     expect(await valueUnder(session, "Videos Compressed")).toBe("1");

@@ -179,22 +179,29 @@ base::Result<OutputDraft::Landed, platform::OsError> OutputDraft::land(
   return base::fail(platform::OsError{EEXIST});
 }
 
-// The landed file is the draft opened again through its descriptor, not through its name, which
-// another program may have swapped meanwhile; a file system without links is not fooled either,
-// since the name moves only while it is still the draft, and what arrives is looked at after.
+// The open draft lands, not whatever its name holds: it is linked through its descriptor, or
+// its name moves only while it is still the draft. Once there, the name is opened and anything
+// but the draft found there (another program's file saved over it at once) fails: a source whose
+// output is gone is counted among the failed.
 base::Result<platform::OpenFile, platform::OsError> OutputDraft::place_at(const std::string& name,
                                                                           bool& links) const {
-  auto landed = platform::open_for_reading(file_.child_path());
-  if (!landed) return base::fail(landed.error());
-  if (links) {
-    auto linked = platform::link_open_file_in(file_, folder_, name);
-    if (linked) return landed;
-    if (!platform::links_unsupported(linked.error())) return base::fail(linked.error());
-    links = false;
-  }
   auto own = platform::facts_of(file_);
   if (!own) return base::fail(own.error());
-  if (auto moved = move_own_name(name, own.value()); !moved) return base::fail(moved.error());
+  if (links) {
+    auto linked = platform::link_open_file_in(file_, folder_, name);
+    if (!linked && !platform::links_unsupported(linked.error())) return base::fail(linked.error());
+    links = static_cast<bool>(linked);
+  }
+  if (!links) {
+    if (auto moved = move_own_name(name, own.value()); !moved) return base::fail(moved.error());
+  }
+  auto landed = platform::open_entry_in(folder_, name);
+  if (!landed) return base::fail(landed.error());
+  auto landed_facts = platform::facts_of(landed.value());
+  if (!landed_facts) return base::fail(landed_facts.error());
+  if (!platform::same_file(landed_facts.value(), own.value())) {
+    return base::fail(platform::OsError{ENOENT});
+  }
   return landed;
 }
 
@@ -203,11 +210,7 @@ base::Result<void, platform::OsError> OutputDraft::move_own_name(
   auto draft_there = platform::is_named(folder_, name_, own);
   if (!draft_there) return base::fail(draft_there.error());
   if (!draft_there.value()) return base::fail(platform::OsError{ENOENT});
-  if (auto moved = platform::rename_in_if_free(folder_, name_, name); !moved) return moved;
-  auto arrived = platform::is_named(folder_, name, own);
-  if (!arrived) return base::fail(arrived.error());
-  if (!arrived.value()) return base::fail(platform::OsError{ENOENT});
-  return {};
+  return platform::rename_in_if_free(folder_, name_, name);
 }
 
 base::Result<LandedOutput, CompressionError> write_output(

@@ -55,8 +55,9 @@ class OutputDraft {
   // holds by then: where the file system has links it is linked to the name, which fails on
   // anything there, and its own name is then removed while it is still the draft. Without links
   // the draft's name is renamed while it is still the draft, without replacing where the file
-  // system can refuse to (see rename_in_if_free), and anything but the draft arriving fails.
-  // Answers the path it landed at and the landed file, opened for reading.
+  // system can refuse to (see rename_in_if_free). Anything but the draft found at the name once
+  // it has landed fails. Answers the path it landed at and the landed file, opened there for
+  // reading.
   struct Landed {
     std::string path;
     platform::OpenFile file;
@@ -68,7 +69,7 @@ class OutputDraft {
   OutputDraft(platform::OpenFile folder, platform::OpenFile file, std::string name,
               std::string path_text);
   // Gives the draft the name in its folder; `links` is cleared once the file system has shown it
-  // has none. EEXIST when the name is taken. Answers the landed file.
+  // has none. EEXIST when the name is taken. Answers the landed file, opened by that name.
   base::Result<platform::OpenFile, platform::OsError> place_at(const std::string& name,
                                                                bool& links) const;
   // Without links: renames the draft's name to `name` while it is the draft (`own`).
