@@ -66,7 +66,7 @@ export function iconData(id: string): number[] {
 }
 
 /** Compiles one of the C helpers beside this file, once per test run. */
-const compiled = (() => {
+export const compiled = (() => {
   const binaries = new Map<string, string>();
   return (name: string, flags: string[]): string => {
     let binary = binaries.get(name);

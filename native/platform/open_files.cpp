@@ -70,39 +70,6 @@ bool rename_flag_unsupported(int code) {
   return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP;
 }
 
-// File systems without hard links say so with one of these.
-bool links_unsupported(int code) { return code == EPERM || code == EOPNOTSUPP || code == ENOSYS; }
-
-// Whether `name` inside `folder` is still the file these facts are of, not following a link.
-bool still_there(const OpenFile& folder, const std::string& name, const OpenFileFacts& facts) {
-  auto now = facts_in(folder, name);
-  return now && same_file(now.value(), facts);
-}
-
-// Creates a new empty file `name` inside `folder` and answers what it is. It is closed again at
-// once: a file system that hides an open file away when it is replaced would keep it.
-base::Result<OpenFileFacts, OsError> take_name(const OpenFile& folder, const std::string& name) {
-  auto taken = create_file_in(folder, name, 0600);
-  if (!taken) return base::fail(taken.error());
-  auto facts = facts_of(taken.value());
-  if (!facts) (void)remove_file_in(folder, name);
-  return facts;
-}
-
-// Takes `to` with a new empty file, then renames `from` onto that file while it is still there.
-base::Result<void, OsError> rename_onto_own_file(const OpenFile& folder, const std::string& from,
-                                                 const std::string& to) {
-  auto own = take_name(folder, to);
-  if (!own) return base::fail(own.error());
-  // Another file took its place meanwhile: the name is taken.
-  if (!still_there(folder, to, own.value())) return base::fail(OsError{EEXIST});
-  const int fd = folder.fd();
-  if (::renameat(fd, from.c_str(), fd, to.c_str()) == 0) return {};
-  const OsError error = last_os_error();
-  if (still_there(folder, to, own.value())) (void)remove_file_in(folder, to);
-  return base::fail(error);
-}
-
 // The answer of pathconf() for _PC_NAME_MAX, read with errno cleared before the call.
 base::Result<std::size_t, OsError> name_limit_from(long limit) {
   if (limit >= 0) return static_cast<std::size_t>(limit);
@@ -209,22 +176,53 @@ base::Result<void, OsError> truncate_file(const OpenFile& file, std::uint64_t si
   return {};
 }
 
-base::Result<void, OsError> rename_in_without_replacing(const OpenFile& folder,
-                                                        const std::string& from,
-                                                        const std::string& to) {
+// Through the descriptor's name in /proc, followed: the open file, not a name that another
+// program may have swapped meanwhile.
+base::Result<void, OsError> link_open_file_in(const OpenFile& file, const OpenFile& folder,
+                                              const std::string& name) {
+  if (::linkat(AT_FDCWD, file.child_path().c_str(), folder.fd(), name.c_str(), AT_SYMLINK_FOLLOW) !=
+      0) {
+    return base::fail(last_os_error());
+  }
+  return {};
+}
+
+bool links_unsupported(const OsError& error) {
+  return error.code == EPERM || error.code == EOPNOTSUPP || error.code == ENOSYS;
+}
+
+base::Result<void, OsError> rename_in_if_free(const OpenFile& folder, const std::string& from,
+                                              const std::string& to) {
   const int fd = folder.fd();
   if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   const OsError error = last_os_error();
   if (!rename_flag_unsupported(error.code)) return base::fail(error);
-  if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) return remove_file_in(folder, from);
-  const OsError link_error = last_os_error();
-  if (!links_unsupported(link_error.code)) return base::fail(link_error);
-  return rename_onto_own_file(folder, from, to);
+  auto there = facts_in(folder, to);
+  if (there) return base::fail(OsError{EEXIST});
+  if (there.error().code != ENOENT) return base::fail(there.error());
+  if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0) return base::fail(last_os_error());
+  return {};
 }
 
 base::Result<void, OsError> remove_file_in(const OpenFile& folder, const std::string& name) {
   if (::unlinkat(folder.fd(), name.c_str(), 0) != 0) return base::fail(last_os_error());
   return {};
+}
+
+base::Result<bool, OsError> is_named(const OpenFile& folder, const std::string& name,
+                                     const OpenFileFacts& own) {
+  auto there = facts_in(folder, name);
+  if (!there && there.error().code == ENOENT) return false;
+  if (!there) return base::fail(there.error());
+  return same_file(there.value(), own);
+}
+
+base::Result<void, OsError> remove_own_file_in(const OpenFile& folder, const std::string& name,
+                                               const OpenFileFacts& own) {
+  auto own_there = is_named(folder, name, own);
+  if (!own_there) return base::fail(own_there.error());
+  if (!own_there.value()) return {};
+  return remove_file_in(folder, name);
 }
 
 }  // namespace platform

@@ -94,15 +94,34 @@ base::Result<void, OsError> set_permissions(const OpenFile& file, unsigned permi
 // Cuts or extends the open file to `size` bytes.
 base::Result<void, OsError> truncate_file(const OpenFile& file, std::uint64_t size);
 
-// Renames `from` to `to`, both inside `folder`, unless something exists at `to`: then it fails
-// with EEXIST and nothing moves. Where the file system cannot rename without replacing, the file
-// is linked to its new name and the old one unlinked; where it has no links either, `to` is taken
-// with a new empty file of its own, onto which `from` is renamed while it is still that file.
-base::Result<void, OsError> rename_in_without_replacing(const OpenFile& folder,
-                                                        const std::string& from,
-                                                        const std::string& to);
+// Gives the open file the further name `name` inside `folder`, unless anything, a link too, is
+// there: then it fails with EEXIST and nothing changes. The open file itself gets the name,
+// whatever its other names hold by then. A file system without hard links fails with an error
+// that links_unsupported() knows.
+base::Result<void, OsError> link_open_file_in(const OpenFile& file, const OpenFile& folder,
+                                              const std::string& name);
+
+// Whether the error is how a file system says it has no hard links.
+bool links_unsupported(const OsError& error);
+
+// Renames `from` to `to`, both inside `folder`, unless anything, a link too, is at `to`: then it
+// fails with EEXIST and nothing moves. Where the file system cannot rename without replacing (as
+// through FUSE), `to` is looked at first and renamed onto only when nothing was there; a file put
+// at `to` in the moment between that look and the rename would be replaced. No file made there
+// announces the rename beforehand.
+base::Result<void, OsError> rename_in_if_free(const OpenFile& folder, const std::string& from,
+                                              const std::string& to);
 
 // Removes the file `name` inside `folder`.
 base::Result<void, OsError> remove_file_in(const OpenFile& folder, const std::string& name);
+
+// Whether `name` inside `folder` is the file `own` is of, looked at without following a link.
+base::Result<bool, OsError> is_named(const OpenFile& folder, const std::string& name,
+                                     const OpenFileFacts& own);
+
+// Removes `name` inside `folder` while it is still the file `own` is of, looked at without
+// following a link; anything else there stays. Succeeds when nothing of that file is left there.
+base::Result<void, OsError> remove_own_file_in(const OpenFile& folder, const std::string& name,
+                                               const OpenFileFacts& own);
 
 }  // namespace platform

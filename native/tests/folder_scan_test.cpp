@@ -498,14 +498,6 @@ TEST(MirrorOutputPath, ReplacesTheLeadingRootAndSetsTheOutputExtension) {
 }
 
 TEST(MediaClassification, ExtensionRule) {
-  const std::vector<std::pair<std::string, std::optional<std::string>>> extensions = {
-      {"a.jpg", "jpg"},        {"a.b.PNG", "PNG"}, {".jpg", std::nullopt},
-      {"noext", std::nullopt}, {"..jpg", "jpg"},   {"a.", ""},
-  };
-  for (const auto& [name, extension] : extensions) {
-    const auto found = commands::file_extension(name);
-    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, extension) << name;
-  }
   const std::vector<std::pair<std::string, std::optional<std::string>>> lowered = {
       {"JPG", "jpg"},
       {"Jpeg", "jpeg"},

@@ -9,9 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_calls.h"
+#include "commands/output_files.h"
 #include "fuse_mounts.h"
 #include "platform/open_files.h"
 #include "tool_test_support.h"
@@ -100,23 +102,29 @@ TEST_P(FuseOutputs, EveryOutputLandsBesideTheFilesThereAndRefusedNamesFailEach) 
   EXPECT_EQ(read_text(out("clip.mp4")).substr(4, 4), "ftyp");
 }
 
-TEST_P(FuseOutputs, ARenameWithoutReplacingMovesOnlyToAFreeName) {
-  auto folder = platform::open_folder(mount_->root());
-  ASSERT_TRUE(folder);
+TEST_P(FuseOutputs, ADraftLandsWithItsBytesOnlyAtANameFreeWhateverItsCase) {
   std::ofstream(mount_->root() / "taken.jpg") << "the user's";
-  std::ofstream(mount_->root() / ".draft") << "ours";
+  // More than a read through the draft's own descriptor gets back on FAT32 of what a child
+  // wrote through another.
+  std::string bytes(300000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
 
   // Both file systems tell names apart without their case.
-  for (const std::string taken : {"taken.jpg", "TAKEN.jpg"}) {
-    auto refused = platform::rename_in_without_replacing(folder.value(), ".draft", taken);
-    ASSERT_FALSE(refused) << taken;
-    EXPECT_EQ(refused.error().code, EEXIST) << taken;
-    EXPECT_EQ(read_text(mount_->root() / "taken.jpg"), "the user's");
-  }
+  for (const auto& [output, lands_at] :
+       {std::pair{"taken.jpg", "taken(1).jpg"}, std::pair{"TAKEN.jpg", "TAKEN(2).jpg"}}) {
+    const std::string path = (mount_->root() / output).native();
+    auto draft = commands::OutputDraft::create(platform::open_folder(mount_->root()).value(), path);
+    ASSERT_TRUE(draft) << output;
+    std::ofstream(draft.value().file().child_path(), std::ios::binary) << bytes;
 
-  ASSERT_TRUE(platform::rename_in_without_replacing(folder.value(), ".draft", "free.jpg"));
-  EXPECT_EQ(read_text(mount_->root() / "free.jpg"), "ours");
-  EXPECT_EQ(names_in(mount_->root()), (std::set<std::string>{"free.jpg", "taken.jpg"}));
+    auto landed = draft.value().land(0644, path);
+    ASSERT_TRUE(landed) << output << ": " << landed.error().code;
+    EXPECT_EQ(landed.value().path, (mount_->root() / lands_at).native());
+    EXPECT_EQ(read_text(landed.value().path), bytes) << output;
+  }
+  EXPECT_EQ(read_text(mount_->root() / "taken.jpg"), "the user's");
+  EXPECT_EQ(names_in(mount_->root()),
+            (std::set<std::string>{"taken.jpg", "taken(1).jpg", "TAKEN(2).jpg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FuseOutputs,

@@ -11,6 +11,35 @@ namespace {
 
 using commands::fitting_name;
 
+TEST(NameParts, AFinalNameSplitsAtItsLastDotUnlessThatDotLeadsIt) {
+  struct Case {
+    std::string path;
+    std::string final_name;
+    std::optional<std::string> extension;
+    std::string stem;
+    std::string plain_extension;
+  };
+  const std::vector<Case> cases = {
+      {"/out/a.jpg", "a.jpg", "jpg", "a", ".jpg"},
+      {"a.b.PNG", "a.b.PNG", "PNG", "a.b", ".PNG"},
+      {"/out/.jpg", ".jpg", std::nullopt, ".jpg", ""},
+      {"/out.d/noext", "noext", std::nullopt, "noext", ""},
+      {"..jpg", "..jpg", "jpg", ".", ".jpg"},
+      {"/out/a.", "a.", "", "a", ""},
+      {"/out/a.mp-4", "a.mp-4", "mp-4", "a", ""},
+      {"/out/a.j\xC3\xA9g", "a.j\xC3\xA9g", "j\xC3\xA9g", "a", ""},
+  };
+  for (const auto& c : cases) {
+    const auto name = commands::final_name(c.path);
+    EXPECT_EQ(name, c.final_name) << c.path;
+    const auto extension = commands::file_extension(name);
+    EXPECT_EQ(extension ? std::optional<std::string>(*extension) : std::nullopt, c.extension)
+        << c.path;
+    EXPECT_EQ(commands::file_stem(name), c.stem) << c.path;
+    EXPECT_EQ(commands::plain_extension(c.path), c.plain_extension) << c.path;
+  }
+}
+
 TEST(FittingName, CutsTheStemAtACharacterBoundaryAndKeepsTheExtension) {
   const std::string e_acute = "\xC3\xA9";  // two bytes
   const std::string long_stem(251, 'x');

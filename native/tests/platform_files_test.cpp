@@ -33,7 +33,7 @@ TEST(OpenFiles, CopyCountsTheBytesItCopied) {
   EXPECT_EQ(read_text(folder.path() / "target.jpg"), bytes);
 }
 
-TEST(OpenFiles, NewFilesAndRenamesInAFolderNeverReplaceAnythingNorFollowLinks) {
+TEST(OpenFiles, NewFilesAndLinksInAFolderNeverReplaceAnythingNorFollowLinks) {
   TemporaryFolder folder;
   std::ofstream(folder.path() / "taken.jpg") << "the user's";
   fs::create_directory(folder.path() / "folder.jpg");
@@ -52,15 +52,46 @@ TEST(OpenFiles, NewFilesAndRenamesInAFolderNeverReplaceAnythingNorFollowLinks) {
   EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));
   std::ofstream(folder.path() / ".draft") << "ours";
 
-  for (const char* taken : {"taken.jpg", "folder.jpg", "link.jpg"}) {
-    EXPECT_EQ(platform::rename_in_without_replacing(parent.value(), ".draft", taken).error().code,
+  for (const char* taken : {"taken.jpg", "folder.jpg", "link.jpg", "dangling.jpg"}) {
+    EXPECT_EQ(platform::link_open_file_in(draft.value(), parent.value(), taken).error().code,
               EEXIST)
         << taken;
   }
   EXPECT_EQ(read_text(folder.path() / "taken.jpg"), "the user's");
-  ASSERT_TRUE(platform::rename_in_without_replacing(parent.value(), ".draft", "free.jpg"));
+  EXPECT_FALSE(fs::exists(folder.path() / "nowhere"));
+  ASSERT_TRUE(platform::link_open_file_in(draft.value(), parent.value(), "free.jpg"));
   EXPECT_EQ(read_text(folder.path() / "free.jpg"), "ours");
-  EXPECT_FALSE(fs::exists(folder.path() / ".draft"));
+  // The open file itself is linked, not what its first name holds now.
+  fs::rename(folder.path() / "taken.jpg", folder.path() / ".draft");
+  ASSERT_TRUE(platform::link_open_file_in(draft.value(), parent.value(), "also.jpg"));
+  EXPECT_EQ(read_text(folder.path() / "also.jpg"), "ours");
+  EXPECT_EQ(read_text(folder.path() / ".draft"), "the user's");
+}
+
+TEST(OpenFiles, AFileIsRemovedByNameOnlyWhileTheNameIsStillThatFile) {
+  TemporaryFolder folder;
+  auto parent = platform::open_folder(folder.path());
+  ASSERT_TRUE(parent);
+  auto own = platform::create_file_in(parent.value(), "own.jpg", 0600);
+  ASSERT_TRUE(own);
+
+  std::ofstream(folder.path() / "other") << "the user's";
+  fs::rename(folder.path() / "other", folder.path() / "own.jpg");
+  EXPECT_TRUE(platform::remove_own_file_in(parent.value(), "own.jpg",
+                                           platform::facts_of(own.value()).value()));
+  EXPECT_EQ(read_text(folder.path() / "own.jpg"), "the user's");
+  EXPECT_TRUE(platform::remove_own_file_in(parent.value(), "missing.jpg",
+                                           platform::facts_of(own.value()).value()));
+
+  auto again = platform::create_file_in(parent.value(), "again.jpg", 0600);
+  ASSERT_TRUE(again);
+  fs::create_symlink(folder.path() / "again.jpg", folder.path() / "link.jpg");
+  EXPECT_TRUE(platform::remove_own_file_in(parent.value(), "link.jpg",
+                                           platform::facts_of(again.value()).value()));
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "link.jpg"));
+  EXPECT_TRUE(platform::remove_own_file_in(parent.value(), "again.jpg",
+                                           platform::facts_of(again.value()).value()));
+  EXPECT_FALSE(fs::exists(folder.path() / "again.jpg"));
 }
 
 TEST(OpenFiles, EntriesInAFolderAreOpenedWithoutFollowingLinksNorWaitingOnAFifo) {

@@ -394,7 +394,15 @@ TEST_F(SwappedPaths, ADraftSwappedForALinkOrAnotherFileHasNoToolWriteThroughItAn
       EXPECT_NE(errors_.find("Failed to compress " + input.native() + ": "), std::string::npos)
           << errors_;
     }
-    EXPECT_EQ(names_in(out), std::set<std::string>{}) << "what took the drafts' place is gone";
+    // What took a draft's place is the other program's: it stays, and nothing else is left.
+    for (const auto& name : names_in(out)) {
+      EXPECT_EQ(name.rfind(".pelquin-", 0), 0u) << name;
+      if (target) {
+        EXPECT_EQ(fs::read_symlink(out / name), *target) << name;
+      } else {
+        EXPECT_EQ(read_text(out / name), "planted") << name;
+      }
+    }
   }
 }
 

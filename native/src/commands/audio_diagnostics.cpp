@@ -7,6 +7,7 @@
 
 #include "commands/media_classification.h"
 #include "commands/number_text.h"
+#include "commands/output_names.h"
 #include "commands/tool_arguments.h"
 #include "commands/tool_runner.h"
 #include "platform/process.h"

@@ -4,6 +4,7 @@
 
 #include "commands/job_state.h"
 #include "commands/media_duration.h"
+#include "commands/output_names.h"
 #include "platform/utf8.h"
 
 namespace commands {
@@ -25,23 +26,6 @@ bool video_is_copied(const shell::WindowHandle& window, std::string_view path, s
 }
 
 }  // namespace
-
-std::optional<std::string_view> file_extension(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
-}
-
-std::string_view file_stem(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return name;
-  return name.substr(0, dot);
-}
-
-std::string_view final_name(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 std::optional<std::string> comparable_extension(std::string_view extension) {
   if (!platform::is_valid_utf8(extension)) return std::nullopt;

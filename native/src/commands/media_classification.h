@@ -19,16 +19,6 @@ inline constexpr double VIDEO_COPY_RATE_LIMIT = 131072.0;
 inline constexpr std::array<std::string_view, 7> VIDEO_EXTENSIONS = {"mp4", "avi",  "mov", "mpg",
                                                                      "mkv", "mpeg", "webm"};
 
-// The part of a final name after its last ".", or nothing when the name has no dot or its only
-// dot is the first character (".jpg"). The bytes are returned as they are.
-std::optional<std::string_view> file_extension(std::string_view name);
-
-// The final name without its extension (".jpg" stays ".jpg", "a.b.png" gives "a.b").
-std::string_view file_stem(std::string_view name);
-
-// The final name of a path text: what follows its last "/".
-std::string_view final_name(std::string_view path);
-
 // The extension lower-cased for comparison with the extension lists, or nothing when it is not
 // valid UTF-8. Only letters whose lower case is ASCII are changed: no other character lower-cases
 // to a text that could equal an entry of the lists.

@@ -6,9 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/media_classification.h"
 #include "commands/output_names.h"
-#include "commands/plain_extension.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
@@ -133,7 +131,7 @@ OutputDraft::OutputDraft(OutputDraft&& other) noexcept
 
 // Removed inside the opened folder, wherever that folder is now.
 OutputDraft::~OutputDraft() {
-  if (pending_) (void)platform::remove_file_in(folder_, name_);
+  if (pending_) remove_draft_name();
   exit_removal_.keep();
 }
 
@@ -152,43 +150,67 @@ base::Result<OutputDraft, platform::OsError> OutputDraft::create(platform::OpenF
   return base::fail(platform::OsError{EEXIST});
 }
 
-// Opened afresh by its name, for reading: some file systems read back what was written through
-// the draft's own descriptor as zeros.
-base::Result<platform::OpenFile, platform::OsError> OutputDraft::open_own_draft() const {
-  auto named = platform::open_entry_in(folder_, name_);
-  if (!named) return base::fail(named.error());
-  auto named_facts = platform::facts_of(named.value());
-  if (!named_facts) return base::fail(named_facts.error());
-  auto own_facts = platform::facts_of(file_);
-  if (!own_facts) return base::fail(own_facts.error());
-  if (!platform::same_file(named_facts.value(), own_facts.value())) {
-    return base::fail(platform::OsError{ENOENT});
+// Not even the draft's own name is removed once another file has taken it.
+void OutputDraft::remove_draft_name() const {
+  if (auto own = platform::facts_of(file_)) {
+    (void)platform::remove_own_file_in(folder_, name_, own.value());
   }
-  return named;
 }
 
 base::Result<OutputDraft::Landed, platform::OsError> OutputDraft::land(
     std::optional<unsigned> source_permissions, const std::string& output_path) {
-  auto written = open_own_draft();
-  if (!written) return base::fail(written.error());
   if (source_permissions) {
-    auto narrowed =
-        platform::set_permissions(written.value(), *source_permissions & READ_WRITE_BITS);
+    auto narrowed = platform::set_permissions(file_, *source_permissions & READ_WRITE_BITS);
     if (!narrowed && !cannot_store_modes(narrowed.error())) return base::fail(narrowed.error());
   }
   const std::size_t limit = folder_name_limit(folder_);
+  bool links = true;
   for (unsigned n = 0; n < MAX_NAME_TRIES; ++n) {
     auto candidate = fitting_path(output_path, n, limit);
     if (!candidate) return base::fail(platform::OsError{ENAMETOOLONG});
-    auto moved =
-        platform::rename_in_without_replacing(folder_, name_, std::string(final_name(*candidate)));
-    if (moved) {
+    auto placed = place_at(std::string(final_name(*candidate)), links);
+    if (placed) {
+      remove_draft_name();
       pending_ = false;
-      return Landed{std::move(candidate).value(), std::move(written).value()};
+      return Landed{std::move(candidate).value(), std::move(placed).value()};
     }
-    if (moved.error().code != EEXIST) return base::fail(moved.error());
+    if (placed.error().code != EEXIST) return base::fail(placed.error());
   }
   return base::fail(platform::OsError{EEXIST});
+}
+
+// The open draft lands, not whatever its name holds: it is linked through its descriptor, or
+// its name moves only while it is still the draft. Once there, the name is opened and anything
+// but the draft found there (another program's file saved over it at once) fails: a source whose
+// output is gone is counted among the failed.
+base::Result<platform::OpenFile, platform::OsError> OutputDraft::place_at(const std::string& name,
+                                                                          bool& links) const {
+  auto own = platform::facts_of(file_);
+  if (!own) return base::fail(own.error());
+  if (links) {
+    auto linked = platform::link_open_file_in(file_, folder_, name);
+    if (!linked && !platform::links_unsupported(linked.error())) return base::fail(linked.error());
+    links = static_cast<bool>(linked);
+  }
+  if (!links) {
+    if (auto moved = move_own_name(name, own.value()); !moved) return base::fail(moved.error());
+  }
+  auto landed = platform::open_entry_in(folder_, name);
+  if (!landed) return base::fail(landed.error());
+  auto landed_facts = platform::facts_of(landed.value());
+  if (!landed_facts) return base::fail(landed_facts.error());
+  if (!platform::same_file(landed_facts.value(), own.value())) {
+    return base::fail(platform::OsError{ENOENT});
+  }
+  return landed;
+}
+
+base::Result<void, platform::OsError> OutputDraft::move_own_name(
+    const std::string& name, const platform::OpenFileFacts& own) const {
+  auto draft_there = platform::is_named(folder_, name_, own);
+  if (!draft_there) return base::fail(draft_there.error());
+  if (!draft_there.value()) return base::fail(platform::OsError{ENOENT});
+  return platform::rename_in_if_free(folder_, name_, name);
 }
 
 base::Result<LandedOutput, CompressionError> write_output(

@@ -49,11 +49,15 @@ class OutputDraft {
   const platform::OpenFile& file() const { return file_; }
 
   // Gives the draft the source's read and write bits (it stays owner-only when they are
-  // unknown; a file system that cannot store them keeps its own) and renames it to the output's
-  // name, or to the first free "stem(n).ext" beside it when that name is taken, each name cut to
-  // the folder's name limit (see fitting_name). Nothing is ever replaced, and only the draft
-  // itself lands: anything else put at its name fails. Answers the path it landed at and the
-  // landed file, opened for reading.
+  // unknown; a file system that cannot store them keeps its own) and lands it at the output's
+  // name, or at the first free "stem(n).ext" beside it when that name is taken, each name cut to
+  // the folder's name limit (see fitting_name). The open draft itself lands, whatever its name
+  // holds by then: where the file system has links it is linked to the name, which fails on
+  // anything there, and its own name is then removed while it is still the draft. Without links
+  // the draft's name is renamed while it is still the draft, without replacing where the file
+  // system can refuse to (see rename_in_if_free). Anything but the draft found at the name once
+  // it has landed fails. Answers the path it landed at and the landed file, opened there for
+  // reading.
   struct Landed {
     std::string path;
     platform::OpenFile file;
@@ -64,8 +68,14 @@ class OutputDraft {
  private:
   OutputDraft(platform::OpenFile folder, platform::OpenFile file, std::string name,
               std::string path_text);
-  // What is at the draft's name when it is still the draft; ENOENT when another file is there.
-  base::Result<platform::OpenFile, platform::OsError> open_own_draft() const;
+  // Gives the draft the name in its folder; `links` is cleared once the file system has shown it
+  // has none. EEXIST when the name is taken. Answers the landed file, opened by that name.
+  base::Result<platform::OpenFile, platform::OsError> place_at(const std::string& name,
+                                                               bool& links) const;
+  // Without links: renames the draft's name to `name` while it is the draft (`own`).
+  base::Result<void, platform::OsError> move_own_name(const std::string& name,
+                                                      const platform::OpenFileFacts& own) const;
+  void remove_draft_name() const;
 
   platform::OpenFile folder_;
   platform::OpenFile file_;

@@ -1,9 +1,43 @@
 #include "commands/output_names.h"
 
-#include "commands/media_classification.h"
+#include <algorithm>
+
 #include "platform/utf8.h"
 
 namespace commands {
+namespace {
+
+bool is_ascii_alphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+std::string_view final_name(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string_view> file_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::string_view file_stem(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return name;
+  return name.substr(0, dot);
+}
+
+std::string plain_extension(std::string_view path) {
+  const auto extension = file_extension(final_name(path));
+  if (!extension || extension->empty() ||
+      !std::all_of(extension->begin(), extension->end(), is_ascii_alphanumeric)) {
+    return "";
+  }
+  return "." + std::string(*extension);
+}
 
 std::string_view output_extension(bool is_video) { return is_video ? "mp4" : "jpg"; }
 

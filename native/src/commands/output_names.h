@@ -12,6 +12,20 @@
 
 namespace commands {
 
+// The final name of a path text: what follows its last "/".
+std::string_view final_name(std::string_view path);
+
+// The part of a final name after its last ".", or nothing when the name has no dot or its only
+// dot is the first character (".jpg"). The bytes are returned as they are.
+std::optional<std::string_view> file_extension(std::string_view name);
+
+// The final name without its extension (".jpg" stays ".jpg", "a.b.png" gives "a.b").
+std::string_view file_stem(std::string_view name);
+
+// The extension of the path's final name with its dot (".jpg") when it is made of ASCII letters
+// and digits only; empty otherwise.
+std::string plain_extension(std::string_view path);
+
 // How many names a search for a free one tries before it gives up.
 inline constexpr unsigned MAX_NAME_TRIES = 10000;
 
