@@ -20,7 +20,6 @@
 
 #include "command_calls.h"
 #include "commands/job_state.h"
-#include "platform/process.h"
 #include "tool_test_support.h"
 
 namespace {
@@ -255,14 +254,9 @@ TEST_F(CompressionJob, OutputsNoSmallerThanTheirSourcesAreCopiesOfThem) {
 
 // The number of channels of a media file's first audio stream, read with the real ffprobe.
 std::optional<int> audio_channels_of(const std::string& media) {
-  platform::SpawnOptions probe;
-  probe.program = testing_support::real_tool("ffprobe.exe");
-  probe.arguments = {"-v",  "error",         "-select_streams",
-                     "a:0", "-show_entries", "stream=channels",
-                     "-of", "csv=p=0",       media};
-  auto output = platform::run_to_end(std::move(probe));
-  if (!output || output.value().standard_output.empty()) return std::nullopt;
-  return std::stoi(output.value().standard_output);
+  const std::string channels = testing_support::probed(media, "stream=channels", "a:0");
+  if (channels.empty()) return std::nullopt;
+  return std::stoi(channels);
 }
 
 // The real tools: every soundtrack comes out stereo at the loudness of its source, whatever its

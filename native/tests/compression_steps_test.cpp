@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 using testing_support::FIND_OUTPUT;
 using testing_support::make_media;
 using testing_support::names_in;
+using testing_support::probed;
 using testing_support::read_text;
 using testing_support::real_tool;
 using testing_support::real_tools_window;
@@ -302,17 +303,6 @@ TEST_F(CompressionStepsTest, AnUnresolvableEncoderIsACommandFailureAfterTheFolde
   EXPECT_EQ(failure_text(result), "Failed to resolve ffmpeg path: no resource directory");
   EXPECT_TRUE(std::filesystem::is_directory(out()));
   EXPECT_TRUE(names_in(out()).empty());
-}
-
-// The entries of a picture's stream that the real ffprobe reads, as comma-separated values.
-std::string probed(const std::filesystem::path& picture, const std::string& entries) {
-  platform::OpenFile file = open_source(picture);
-  platform::SpawnOptions probe;
-  probe.kept_descriptors = {file.fd()};
-  probe.program = real_tool("ffprobe.exe");
-  probe.arguments = {"-v", "error", "-show_entries", entries, "-of", "csv=p=0", file.child_path()};
-  auto output = platform::run_to_end(std::move(probe));
-  return output ? output.value().standard_output : "";
 }
 
 // Width and height of a picture, read with the real ffprobe.
@@ -850,26 +840,17 @@ std::string blue_corners(const Decoded& picture) {
   return blue;
 }
 
-std::string little32(std::uint32_t value) {
-  std::string bytes;
-  testing_support::put32(bytes, value);
-  return bytes;
-}
-
-std::string riff_chunk(const std::string& type, const std::string& data) {
-  return type + little32(static_cast<std::uint32_t>(data.size())) + data +
-         std::string(data.size() % 2, '\0');
-}
-
 // The simple lossy WebP that libwebp writes, in the extended format with this EXIF after the
 // image, as exiftool writes it.
 std::string with_webp_exif(const std::string& webp, int width, int height,
                            const std::string& exif) {
+  using testing_support::little32;
+  using testing_support::riff_chunk;
   std::string canvas = little32(static_cast<std::uint32_t>(width - 1)).substr(0, 3) +
                        little32(static_cast<std::uint32_t>(height - 1)).substr(0, 3);
   const std::string chunks = riff_chunk("VP8X", std::string("\x08\0\0\0", 4) + canvas) +
                              webp.substr(12) + riff_chunk("EXIF", exif);
-  return "RIFF" + little32(static_cast<std::uint32_t>(4 + chunks.size())) + "WEBP" + chunks;
+  return testing_support::webp_of(chunks);
 }
 
 // A JPEG with this EXIF in an APP1 right after its start.

@@ -15,6 +15,22 @@ inline std::string big32(std::uint32_t value) {
           static_cast<char>(value >> 8), static_cast<char>(value)};
 }
 
+inline std::string little32(std::uint32_t value) {
+  return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 24)};
+}
+
+// A RIFF chunk, as a WebP holds them: its type, its length and its data, padded to an even length.
+inline std::string riff_chunk(const std::string& type, const std::string& data) {
+  return type + little32(static_cast<std::uint32_t>(data.size())) + data +
+         std::string(data.size() % 2, '\0');
+}
+
+// A WebP file of these chunks.
+inline std::string webp_of(const std::string& chunks) {
+  return "RIFF" + little32(static_cast<std::uint32_t>(4 + chunks.size())) + "WEBP" + chunks;
+}
+
 // An ICC profile of version 2.1 as profile makers write one: the 128-byte header naming this
 // colour space ("RGB ", "GRAY", "CMYK") and device class ("mntr", "prtr"), then a tag table with
 // a description, a copyright and the white point. `padding` bytes in a private tag make it as large

@@ -19,8 +19,11 @@
 namespace {
 
 using testing_support::icc_profile;
+using testing_support::little32;
 using testing_support::make_media;
+using testing_support::riff_chunk;
 using testing_support::TemporaryFolder;
+using testing_support::webp_of;
 using testing_support::with_png_profile;
 
 // As a step looks: on the file opened for reading, without waiting on a FIFO.
@@ -32,11 +35,6 @@ bool alpha_of(const std::filesystem::path& path) {
 std::string be32(std::uint32_t value) {
   return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
           static_cast<char>(value >> 8), static_cast<char>(value)};
-}
-
-std::string le32(std::uint32_t value) {
-  return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-          static_cast<char>(value >> 24)};
 }
 
 // A PNG chunk with a zero checksum: the reader does not check it.
@@ -53,15 +51,6 @@ std::string png(unsigned colour_type) {
   return PNG_SIGNATURE + chunk("IHDR", header);
 }
 
-std::string riff_chunk(const std::string& type, const std::string& data) {
-  return type + le32(static_cast<std::uint32_t>(data.size())) + data +
-         std::string(data.size() % 2, '\0');
-}
-
-std::string webp_of(const std::string& chunks) {
-  return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WEBP" + chunks;
-}
-
 std::string webp(const std::string& first_chunk, const std::string& data) {
   return webp_of(riff_chunk(first_chunk, data));
 }
@@ -70,7 +59,7 @@ std::string webp(const std::string& first_chunk, const std::string& data) {
 // the alpha bit and a 3-bit version.
 std::string vp8l(bool alpha) {
   const std::uint32_t bits = 1u | (1u << 14) | (alpha ? 1u << 28 : 0u);
-  return std::string(1, '\x2f') + le32(bits) + std::string(8, '\0');
+  return std::string(1, '\x2f') + little32(bits) + std::string(8, '\0');
 }
 
 // VP8X flags, 3 reserved bytes, and the canvas size minus one in 3 bytes each.
@@ -119,7 +108,8 @@ TEST(ImageAlpha, TheHeaderTellsWhetherThereIsAnAlphaChannel) {
       {"WebP extended with alpha", webp("VP8X", vp8x(0x10)), true},
       {"WebP extended, animated without alpha", webp("VP8X", vp8x(0x02)), false},
       {"WebP cut before its flags", webp("VP8X", vp8x(0x10)).substr(0, 20), false},
-      {"RIFF that is not WebP", "RIFF" + le32(100) + "AVI LIST" + std::string(20, '\x10'), false},
+      {"RIFF that is not WebP", "RIFF" + little32(100) + "AVI LIST" + std::string(20, '\x10'),
+       false},
       {"JPEG", "\xff\xd8\xff\xe0" + std::string(40, '\0'), false},
       {"garbage", std::string(64, '\x10'), false},
       {"empty", "", false},
@@ -310,7 +300,7 @@ TEST(ImageProfile, TheProfileHeaderTellsItsColourSpace) {
        webp_of(vp8x_chunk + vp8 + riff_chunk("ICCP", grey)), "GRAY"},
       {"WebP with an RGB profile, then a grey one",
        webp_of(vp8x_chunk + riff_chunk("ICCP", rgb) + riff_chunk("ICCP", grey) + vp8), ""},
-      {"WebP whose profile is cut short", webp_of(vp8x_chunk + "ICCP" + le32(300) + "abc"), ""},
+      {"WebP whose profile is cut short", webp_of(vp8x_chunk + "ICCP" + little32(300) + "abc"), ""},
       {"WebP without a profile", webp_of(vp8x_chunk + vp8), std::nullopt},
       {"garbage", std::string(64, '\x10'), std::nullopt},
       {"empty", "", std::nullopt},

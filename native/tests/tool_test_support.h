@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "media_tree.h"
+#include "platform/open_files.h"
 #include "platform/process.h"
 #include "test_window.h"
 
@@ -43,6 +44,24 @@ inline void make_media(std::vector<std::string> arguments) {
     throw std::runtime_error("ffmpeg could not make a fixture: " +
                              (made ? made.value().standard_error : std::string("not started")));
   }
+}
+
+// What the real ffprobe shows of these entries of a media file's streams (of those that `streams`
+// selects, when given), as comma-separated values, a line a stream; empty when it cannot run. The
+// file is handed over open, so that its name is never read as a pattern or an option.
+inline std::string probed(const std::filesystem::path& media, const std::string& entries,
+                          const std::string& streams = "") {
+  auto file = platform::open_for_reading(media);
+  if (!file) return "";
+  platform::SpawnOptions probe;
+  probe.program = real_tool("ffprobe.exe");
+  probe.kept_descriptors = {file.value().fd()};
+  probe.arguments = {"-v", "error"};
+  if (!streams.empty()) probe.arguments.insert(probe.arguments.end(), {"-select_streams", streams});
+  probe.arguments.insert(probe.arguments.end(),
+                         {"-show_entries", entries, "-of", "csv=p=0", file.value().child_path()});
+  auto output = platform::run_to_end(std::move(probe));
+  return output ? output.value().standard_output : "";
 }
 
 // The names in a folder, hidden ones included.

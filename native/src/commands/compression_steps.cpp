@@ -34,7 +34,6 @@ constexpr std::string_view WHITE_BACKGROUND_FILTER =
 // The filters that turn a picture stored with each EXIF orientation (1 to 8) upright, as the
 // decoder turns a JPEG's: mirrored, turned half round, or turned a quarter with or without a
 // mirror.
-constexpr int UPRIGHT = 1;
 constexpr std::array<std::string_view, 9> ORIENTATION_FILTERS = {"",
                                                                  "",
                                                                  "hflip",

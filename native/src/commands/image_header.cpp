@@ -70,7 +70,6 @@ constexpr std::string_view EXIF_PREFIX{"Exif\0\0", 6};
 constexpr std::size_t EXIF_READ_LIMIT = 64 * 1024;
 constexpr std::string_view TIFF_LITTLE_ENDIAN{"II*\0", 4};
 constexpr std::string_view TIFF_BIG_ENDIAN{"MM\0*", 4};
-constexpr int UPRIGHT = 1;
 constexpr int HIGHEST_ORIENTATION = 8;
 
 std::string space_text(const unsigned char* profile_header) {
@@ -83,34 +82,31 @@ struct Span {
   std::uint64_t length = 0;
 };
 
-// The data of the first chunk of this type ahead of the first IDAT, after the signature and the
-// 13-byte IHDR.
-std::optional<Span> png_chunk_before_data(int descriptor, std::string_view type) {
-  std::uint64_t offset = PNG_SIGNATURE.size() + PNG_CHUNK_FRAME + 13;
-  for (int chunk = 0; chunk < PNG_CHUNK_LIMIT; ++chunk) {
-    Bytes<8> frame;
-    if (!read_at(descriptor, offset, frame)) return std::nullopt;
-    const std::uint64_t length = big_endian(frame.data());
-    if (holds(&frame[4], type)) return Span{offset + 8, length};
-    if (holds(&frame[4], "IDAT") || holds(&frame[4], "IEND")) return std::nullopt;
-    if (length > PNG_MAX_CHUNK_LENGTH) return std::nullopt;
-    offset += PNG_CHUNK_FRAME + length;
-  }
-  return std::nullopt;
-}
+// How far a walk of a PNG's chunks goes: up to the first IDAT (PNG_CHUNK_LIMIT chunks at most),
+// or up to IEND, past the image data, where the decoder reads chunks too.
+enum class PngReach { before_data, whole_file };
 
-// The data of every chunk of this type up to IEND, after the image data too: the decoder reads
-// the chunks that follow it as well.
-std::vector<Span> png_chunks(int descriptor, std::string_view type) {
+// The data of every chunk of this type, after the signature and the 13-byte IHDR, as far as the
+// reach.
+std::vector<Span> png_chunks(int descriptor, std::string_view type, PngReach reach) {
   std::vector<Span> found;
   std::uint64_t offset = PNG_SIGNATURE.size() + PNG_CHUNK_FRAME + 13;
-  for (Bytes<8> frame; read_at(descriptor, offset, frame) && !holds(&frame[4], "IEND");) {
+  Bytes<8> frame;
+  for (int chunk = 0; read_at(descriptor, offset, frame) && !holds(&frame[4], "IEND"); ++chunk) {
+    if (reach == PngReach::before_data && (chunk == PNG_CHUNK_LIMIT || holds(&frame[4], "IDAT"))) {
+      break;
+    }
     const std::uint64_t length = big_endian(frame.data());
-    if (length > PNG_MAX_CHUNK_LENGTH) break;
     if (holds(&frame[4], type)) found.push_back({offset + 8, length});
+    if (length > PNG_MAX_CHUNK_LENGTH) break;
     offset += PNG_CHUNK_FRAME + length;
   }
   return found;
+}
+
+// Whether a chunk of this type stands ahead of the first IDAT.
+bool png_chunk_before_data(int descriptor, std::string_view type) {
+  return !png_chunks(descriptor, type, PngReach::before_data).empty();
 }
 
 // The signature and the IHDR chunk; false when the file is no PNG.
@@ -164,7 +160,7 @@ bool png_has_alpha(int descriptor) {
   if (!read_png_header(descriptor, header)) return false;
   const unsigned colour_type = header[25];
   if (colour_type == PNG_GRAY_ALPHA || colour_type == PNG_RGB_ALPHA) return true;
-  return png_chunk_before_data(descriptor, "tRNS").has_value();
+  return png_chunk_before_data(descriptor, "tRNS");
 }
 
 // An animated PNG announces itself by an acTL chunk ahead of the image data.
@@ -285,7 +281,7 @@ std::optional<std::string> png_profile_space(int descriptor) {
   Bytes<26> header;
   if (!read_png_header(descriptor, header)) return std::nullopt;
   std::optional<std::string> common;
-  for (const Span& chunk : png_chunks(descriptor, "iCCP")) {
+  for (const Span& chunk : png_chunks(descriptor, "iCCP", PngReach::whole_file)) {
     meet(common, iccp_space(descriptor, chunk));
   }
   return common;
@@ -382,7 +378,7 @@ int orientation_of(int descriptor, const std::vector<Span>& chunks) {
 int png_orientation(int descriptor) {
   Bytes<26> header;
   if (!read_png_header(descriptor, header)) return UPRIGHT;
-  return orientation_of(descriptor, png_chunks(descriptor, "eXIf"));
+  return orientation_of(descriptor, png_chunks(descriptor, "eXIf", PngReach::whole_file));
 }
 
 // EXIF belongs to the extended format, which starts with its VP8X header.

@@ -27,6 +27,9 @@ bool is_animated_image(int descriptor);
 // header cannot be read.
 std::optional<std::string> colour_profile_space(int descriptor);
 
+// The EXIF orientation of a picture stored as it is shown.
+inline constexpr int UPRIGHT = 1;
+
 // The EXIF orientation of a PNG's "eXIf" chunk or of an extended WebP's "EXIF" chunk, from 1 (as
 // stored) to 8: the value of the orientation entry of their first directory. 1 for every other
 // file, for one whose EXIF holds no such entry or another value, and for a JPEG, whose
